@@ -1,0 +1,56 @@
+#include "app/TipBall.h"
+
+#include <exception>
+
+#include "app/CommandLine.h"
+#include "app/SilentEnd.h"
+#include "app/Texts.h"
+#include "instances/AppTitle.h"
+#include "instances/StartWait.h"
+
+namespace tipball {
+namespace {
+
+constexpr std::string_view kUsageShowsTime = "20000";
+constexpr std::u16string_view kSeparator = u";;";
+
+}  // namespace
+
+TipBall::TipBall(Platform& platform)
+    : platform(platform), hostWindow(platform.CreateHostWindow(kHostCaption, *this)) {}
+
+void TipBall::Load() {
+    platform.HideWindow(hostWindow);
+    // From here on a run-time failure ends the program silently.
+    try {
+        const std::u16string commandLine = platform.CommandLine();
+        const std::u16string_view paramString = ArgumentString(commandLine);
+        if (paramString.find(kSeparator) != std::u16string_view::npos) {
+            ParseParamString(paramString);
+        } else if (paramString.empty()) {
+            Title = std::u16string(kUsageTitle);
+            Text = std::u16string(kUsageText);
+            ShowsTime = std::string(kUsageShowsTime);
+        } else {
+            Text = std::u16string(kSeparatorErrorText);
+            ShowParamError();
+        }
+        RunStartWait(*this, platform);
+        EndWith(platform, ExitStatus::GaveUpWaiting);
+    } catch (const std::exception&) {
+        EndSilently(platform);
+    }
+}
+
+void RunTipBall(Platform& platform) {
+    // A failure before start-up proper ends the program as silently as one during it.
+    try {
+        platform.CreateAppWindow(kAppTitle);
+        TipBall tipBall(platform);
+        tipBall.Load();
+    } catch (const std::exception&) {
+        EndSilently(platform);
+    }
+}
+
+}  // namespace tipball

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ExitStatus.h"
+#include "balloon/NotifyRecord.h"
+#include "platform/Platform.h"
+
+namespace tipball {
+
+// The program's one object: the hidden host window that owns the tray icon, the balloon request
+// and the operations that show it. It lives until the process ends.
+class TipBall final : public TrayCallbackHandler {
+public:
+    explicit TipBall(Platform& platform);
+    TipBall(const TipBall&) = delete;
+    TipBall& operator=(const TipBall&) = delete;
+
+    [[noreturn]] void Load();
+    void ParseParamString(std::u16string_view paramString);
+    [[noreturn]] void ShowParamError();
+    [[noreturn]] void ShowBalloon();
+    [[noreturn]] void RemoveIconAndQuit();
+    void MouseMove(std::uint32_t lParam) override;
+    [[noreturn]] void ShowUsageHelp();
+
+    // The balloon request. Unset text reads as empty; TitleIcoFlag keeps unset apart from 0.
+    std::u16string Text;
+    std::optional<std::u16string> Title;
+    std::optional<std::int32_t> TitleIcoFlag;
+    std::optional<std::string> ShowsTime;  // decimal digits, any length
+    std::u16string ClickRun_FilePath;
+    bool ClickRunHidden = false;
+    IconId TrayIcoHandle = 0;
+    std::uint32_t StartTick = 0;  // timeGetTime reading at the start of the current wait
+
+    // The parser's working lists.
+    std::vector<std::u16string> ParamFields;
+    std::vector<std::u16string> TitleParts;
+
+    NotifyRecord Notify;
+
+    // Set by each road before it ends the program; an error balloon always ends as ParamError.
+    ExitStatus Outcome = ExitStatus::DisplayTimeOver;
+    bool ShowingParamError = false;
+
+    WindowId HostWindow() const { return hostWindow; }
+
+private:
+    Platform& platform;
+    WindowId hostWindow;
+};
+
+// Creates the application window and the program object, then starts up. Never returns.
+[[noreturn]] void RunTipBall(Platform& platform);
+
+}  // namespace tipball

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tipball {
+
+inline constexpr std::u16string_view kHelpCaption =
+    u"参数详细说明 (点击确定后 本帮助会自动复制到剪切板)";
+
+// Who to ask about the program, in the help's example call and the demonstration balloon.
+inline constexpr std::u16string_view kContactLine = u"tipball 开发组 联系: tipball developers";
+
+// The detailed parameter help, as the message box shows it and the clipboard receives it.
+std::u16string UsageHelpText();
+
+}  // namespace tipball

@@ -1,0 +1,63 @@
+#include "instances/Check_Pro.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "app/SilentEnd.h"
+#include "instances/AppTitle.h"
+#include "params/TextOps.h"
+
+namespace tipball::Check_Pro {
+
+std::int16_t TitleWindowCount = 0;
+std::array<char16_t, kTitleBufferSize> TitleBuffer{};
+
+namespace {
+
+class CensusVisitor final : public WindowVisitor {
+public:
+    CensusVisitor(Platform& platform, std::u16string_view expectedTitle)
+        : platform(platform), expectedTitle(expectedTitle) {}
+    void Visit(WindowId window) override {
+        static_cast<void>(CountTitleWindow(platform, window, expectedTitle));
+    }
+
+private:
+    Platform& platform;
+    std::u16string_view expectedTitle;
+};
+
+}  // namespace
+
+bool CountTitleWindow(Platform& platform, WindowId window, std::u16string_view expectedTitle) {
+    TitleBuffer.fill(u'\0');
+    char ansi[kTitleBufferSize] = {};
+    platform.GetWindowTextA(window, ansi, static_cast<int>(kTitleBufferSize));
+    // The caption ends at the first zero byte in every ANSI code page (no trail byte is zero);
+    // at most 1023 bytes of it are ever read.
+    const std::size_t length = strnlen(ansi, kTitleBufferSize - 1);
+    const std::u16string caption = platform.FromAnsi(std::string_view(ansi, length));
+    const std::size_t kept = std::min(caption.size(), kTitleBufferSize - 1);
+    std::copy_n(caption.begin(), kept, TitleBuffer.begin());
+
+    const std::u16string_view text(TitleBuffer.data(), kept);
+    if (TrimSpaces(text.substr(0, text.find(u'\0'))) == expectedTitle) {
+        if (TitleWindowCount == std::numeric_limits<std::int16_t>::max()) EndSilently(platform);
+        ++TitleWindowCount;
+    }
+    return true;
+}
+
+int TakeCensus(Platform& platform) {
+    // Our own caption comes back through the ANSI code page, so compare with the title as it
+    // survives that round trip; otherwise a copy would miss its own window on most systems.
+    const std::u16string expectedTitle = platform.FromAnsi(platform.ToAnsi(kAppTitle));
+    TitleWindowCount = 0;
+    CensusVisitor visitor(platform, expectedTitle);
+    platform.EnumWindows(visitor);
+    return TitleWindowCount;
+}
+
+}  // namespace tipball::Check_Pro

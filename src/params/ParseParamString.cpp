@@ -1,0 +1,90 @@
+#include <string>
+
+#include "app/TipBall.h"
+#include "app/Texts.h"
+#include "params/TextOps.h"
+
+namespace tipball {
+namespace {
+
+constexpr std::u16string_view kSeparator = u";;";
+constexpr std::u16string_view kTitleMarker = u"#@";
+constexpr std::u16string_view kHiddenMarker = u"##";
+constexpr std::u16string_view kLineBreakEscape = u"\\n";
+constexpr std::u16string_view kLineBreak = u"\r\n";
+constexpr std::size_t kFieldCount = 5;
+
+constexpr std::uint32_t kImageIcon = 1;                // IMAGE_ICON
+constexpr std::uint32_t kLoadFromFileMap3D = 0x1010;   // LR_LOADFROMFILE | LR_LOADMAP3DCOLORS
+constexpr int kTrayIconSize = 16;
+
+// Keeps the characters whose ANSI form is one byte between '0' and '9'. A double-byte form is
+// never a digit, so full-width digits are dropped; so is the '?' of an unrepresentable one.
+std::string DigitsOf(Platform& platform, std::u16string_view field) {
+    std::string digits;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const std::string ansi = platform.ToAnsi(field.substr(i, 1));
+        if (ansi.size() == 1 && ansi[0] >= '0' && ansi[0] <= '9') digits.push_back(ansi[0]);
+    }
+    return digits;
+}
+
+std::optional<std::int32_t> TitleIconFlag(std::u16string_view type, bool trayIconGiven) {
+    if (type == u"0") return 0;
+    if (type == u"1") return 7;  // type 1 has always been passed on as 7
+    if (type == u"2") return 2;
+    if (type == u"3") return 3;
+    if (type == u"4" && trayIconGiven) return 4;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void TipBall::ParseParamString(std::u16string_view paramString) {
+    ParamFields = SplitAt(paramString, kSeparator);
+    ParamFields.resize(kFieldCount);
+    const std::u16string& timeField = ParamFields[0];
+    const std::u16string& titleField = ParamFields[1];
+    const std::u16string& textField = ParamFields[2];
+    const std::u16string& clickField = ParamFields[3];
+    const std::u16string_view iconPath = TrimSpaces(ParamFields[4]);
+
+    std::string digits = DigitsOf(platform, timeField);
+    if (!digits.empty()) ShowsTime = std::move(digits);
+
+    if (titleField.empty()) {
+        TitleIcoFlag = 0;
+    } else if (titleField.find(kTitleMarker) == std::u16string::npos) {
+        Title = titleField;
+    } else {
+        TitleParts = SplitAt(titleField, kTitleMarker);
+        Title = TitleParts[0];
+        TitleIcoFlag = TitleIconFlag(TitleParts[1], !iconPath.empty());
+    }
+
+    if (textField.empty()) {
+        Text = std::u16string(kEmptyTextErrorText);
+        ShowParamError();
+    }
+    Text = ReplaceAll(textField, kLineBreakEscape, kLineBreak);
+
+    if (clickField.find(kHiddenMarker) != std::u16string::npos) {
+        ClickRun_FilePath = ReplaceAll(clickField, kHiddenMarker, u"");
+        ClickRunHidden = true;
+    } else {
+        ClickRun_FilePath = std::u16string(TrimSpaces(clickField));
+    }
+
+    if (!iconPath.empty()) {
+        // A character the code page cannot hold becomes '?', which no file name contains.
+        TrayIcoHandle = platform.LoadImageA(platform.ModuleInstance(), platform.ToAnsi(iconPath),
+                                            kImageIcon, kTrayIconSize, kTrayIconSize,
+                                            kLoadFromFileMap3D);
+        if (TrayIcoHandle == 0) {
+            Text = std::u16string(kTrayIconErrorText);
+            ShowParamError();
+        }
+    }
+}
+
+}  // namespace tipball

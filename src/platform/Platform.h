@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tipball {
+
+// Handles as the tray record carries them: 32-bit numbers, never HWND or HICON.
+using WindowId = std::uint32_t;
+using IconId = std::uint32_t;
+
+constexpr std::size_t kNotifyRecordSize = 488;
+using NotifyRecordBytes = std::array<std::uint8_t, kNotifyRecordSize>;
+
+enum class ShowState : std::uint16_t { Hide = 0, ShowNormal = 1 };
+
+// Receives the tray callback message that reaches the host window.
+class TrayCallbackHandler {
+public:
+    virtual void MouseMove(std::uint32_t lParam) = 0;
+
+protected:
+    ~TrayCallbackHandler() = default;
+};
+
+// Called once for every top-level window during an enumeration.
+class WindowVisitor {
+public:
+    virtual void Visit(WindowId window) = 0;
+
+protected:
+    ~WindowVisitor() = default;
+};
+
+// Every operating-system service the program uses. One Win32 implementation ships; unit tests
+// use a fake.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Windows and the message pump.
+    virtual void CreateAppWindow(std::u16string_view caption) = 0;
+    virtual WindowId CreateHostWindow(std::u16string_view caption,
+                                      TrayCallbackHandler& handler) = 0;
+    virtual void HideWindow(WindowId window) = 0;
+    virtual void PumpMessages() = 0;
+    virtual std::uint32_t ModuleInstance() = 0;
+    virtual std::u16string CommandLine() = 0;
+    [[noreturn]] virtual void EndProcess(std::uint32_t exitCode) = 0;
+
+    // The census: all top-level windows of the desktop, and their captions read as ANSI.
+    virtual void EnumWindows(WindowVisitor& visitor) = 0;
+    virtual void GetWindowTextA(WindowId window, char* buffer, int maxCount) = 0;
+
+    // The notification area.
+    virtual void ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) = 0;
+    virtual IconId LoadImageA(std::uint32_t instance, const std::string& name, std::uint32_t type,
+                              int width, int height, std::uint32_t flags) = 0;
+
+    // Clock and sleep.
+    virtual std::uint32_t TimeGetTime() = 0;
+    virtual void Sleep(std::uint32_t milliseconds) = 0;
+
+    // Starting the click command; false when the start failed.
+    virtual bool StartProcess(std::u16string_view commandLine, ShowState show) = 0;
+
+    // Usage help: a modal box, the clipboard and the environment.
+    virtual void ShowMessageBox(WindowId owner, std::u16string_view text, std::u16string_view caption,
+                            std::uint32_t style) = 0;
+    virtual bool SetClipboardText(WindowId owner, const std::string& ansiText) = 0;
+    virtual std::u16string GetEnvironmentValue(std::u16string_view name) = 0;
+
+    // The system ANSI code page. Characters it cannot represent become '?', never a look-alike.
+    virtual std::string ToAnsi(std::u16string_view text) = 0;
+    virtual std::u16string FromAnsi(std::string_view bytes) = 0;
+};
+
+}  // namespace tipball

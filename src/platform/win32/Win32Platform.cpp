@@ -1,0 +1,228 @@
+#include "platform/win32/Win32Platform.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+#include <exception>
+
+#include "app/ExitStatus.h"
+
+namespace tipball::win32 {
+namespace {
+
+constexpr wchar_t kAppWindowClass[] = L"TipBallApplication";
+constexpr wchar_t kHostWindowClass[] = L"TipBallHost";
+constexpr UINT kTrayCallback = WM_MOUSEMOVE;
+constexpr int kAppIconId = 1;
+constexpr int kHostWidth = 320;
+constexpr int kHostHeight = 240;
+constexpr int kClipboardTries = 10;
+constexpr DWORD kClipboardRetryMs = 20;
+
+[[noreturn]] void EndAfterFault() {
+    ExitProcess(static_cast<UINT>(ExitStatus::RunTimeFailure));
+}
+
+std::wstring Wide(std::u16string_view text) {
+    return std::wstring(reinterpret_cast<const wchar_t*>(text.data()), text.size());
+}
+
+HWND ToHwnd(WindowId window) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(window)); }
+WindowId ToId(HWND window) { return static_cast<WindowId>(reinterpret_cast<UINT_PTR>(window)); }
+
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    } else if (message == kTrayCallback) {
+        auto* handler =
+            reinterpret_cast<TrayCallbackHandler*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        // No exception may unwind through the system's frames.
+        try {
+            if (handler) handler->MouseMove(static_cast<std::uint32_t>(lParam));
+        } catch (...) {
+            EndAfterFault();
+        }
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
+    try {
+        reinterpret_cast<WindowVisitor*>(context)->Visit(ToId(window));
+    } catch (...) {
+        EndAfterFault();
+    }
+    return TRUE;
+}
+
+void RegisterClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HICON icon) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = icon;
+    windowClass.hIconSm = icon;
+    windowClass.lpszClassName = name;
+    static_cast<void>(RegisterClassExW(&windowClass));
+}
+
+// The UTF-8 code page takes neither the no-best-fit flag nor a default character.
+bool AnsiIsUtf8() { return GetACP() == CP_UTF8; }
+
+}  // namespace
+
+Win32Platform::Win32Platform(HINSTANCE instance) : instance(instance) {}
+
+void Win32Platform::CreateAppWindow(std::u16string_view caption) {
+    RegisterClassOnce(instance, kAppWindowClass, DefWindowProcW, nullptr);
+    appWindow.reset(CreateWindowExW(0, kAppWindowClass, Wide(caption).c_str(), WS_POPUP, 0, 0, 0,
+                                    0, nullptr, nullptr, instance, nullptr));
+}
+
+WindowId Win32Platform::CreateHostWindow(std::u16string_view caption,
+                                         TrayCallbackHandler& handler) {
+    RegisterClassOnce(instance, kHostWindowClass, HostWindowProc,
+                      LoadIconW(instance, MAKEINTRESOURCEW(kAppIconId)));
+    // Borderless, no caption buttons, no taskbar button, disabled: it is never shown anyway.
+    hostWindow.reset(CreateWindowExW(WS_EX_TOOLWINDOW, kHostWindowClass, Wide(caption).c_str(),
+                                     WS_POPUP | WS_DISABLED, 0, 0, kHostWidth, kHostHeight,
+                                     nullptr, nullptr, instance, &handler));
+    return ToId(hostWindow.get());
+}
+
+void Win32Platform::HideWindow(WindowId window) {
+    static_cast<void>(ShowWindow(ToHwnd(window), SW_HIDE));
+}
+
+void Win32Platform::PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+std::uint32_t Win32Platform::ModuleInstance() {
+    return static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(instance));
+}
+
+std::u16string Win32Platform::CommandLine() {
+    return std::u16string(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+}
+
+void Win32Platform::EndProcess(std::uint32_t exitCode) { ExitProcess(exitCode); }
+
+void Win32Platform::EnumWindows(WindowVisitor& visitor) {
+    static_cast<void>(::EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&visitor)));
+}
+
+void Win32Platform::GetWindowTextA(WindowId window, char* buffer, int maxCount) {
+    static_cast<void>(::GetWindowTextA(ToHwnd(window), buffer, maxCount));
+}
+
+void Win32Platform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) {
+    // The shell may read a text field without a NUL past its end: the zeroed tail of the full
+    // structure stops it inside our memory.
+    NOTIFYICONDATAA data{};
+    static_assert(sizeof data >= kNotifyRecordSize, "the 488-byte form is a prefix");
+    std::memcpy(&data, record.data(), record.size());
+    static_cast<void>(Shell_NotifyIconA(message, &data));
+}
+
+IconId Win32Platform::LoadImageA(std::uint32_t instance, const std::string& name,
+                                 std::uint32_t type, int width, int height, std::uint32_t flags) {
+    const HANDLE image = ::LoadImageA(reinterpret_cast<HINSTANCE>(static_cast<UINT_PTR>(instance)),
+                                      name.c_str(), type, width, height, flags);
+    return static_cast<IconId>(reinterpret_cast<UINT_PTR>(image));
+}
+
+std::uint32_t Win32Platform::TimeGetTime() { return timeGetTime(); }
+
+void Win32Platform::Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+
+bool Win32Platform::StartProcess(std::u16string_view commandLine, ShowState show) {
+    std::wstring mutableLine = Wide(commandLine);  // CreateProcessW may write into it
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+        return false;
+    }
+    UniqueKernelHandle process(started.hProcess);
+    UniqueKernelHandle thread(started.hThread);
+    return true;
+}
+
+void Win32Platform::ShowMessageBox(WindowId owner, std::u16string_view text,
+                                   std::u16string_view caption, std::uint32_t style) {
+    static_cast<void>(
+        MessageBoxW(ToHwnd(owner), Wide(text).c_str(), Wide(caption).c_str(), style));
+}
+
+bool Win32Platform::SetClipboardText(WindowId owner, const std::string& ansiText) {
+    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, ansiText.size() + 1));
+    if (!memory) return false;
+    void* bytes = GlobalLock(memory.get());
+    if (!bytes) return false;
+    std::memcpy(bytes, ansiText.c_str(), ansiText.size() + 1);
+    GlobalUnlock(memory.get());
+
+    // Another program may hold the clipboard for a moment; try a few times.
+    bool opened = false;
+    for (int attempt = 0; attempt < kClipboardTries && !opened; ++attempt) {
+        opened = OpenClipboard(ToHwnd(owner)) != FALSE;
+        if (!opened) ::Sleep(kClipboardRetryMs);
+    }
+    if (!opened) return false;
+    static_cast<void>(EmptyClipboard());
+    const bool placed = SetClipboardData(CF_TEXT, memory.get()) != nullptr;
+    if (placed) static_cast<void>(memory.release());  // the clipboard owns it now
+    static_cast<void>(CloseClipboard());
+    return placed;
+}
+
+std::u16string Win32Platform::GetEnvironmentValue(std::u16string_view name) {
+    const std::wstring wideName = Wide(name);
+    std::wstring value(256, L'\0');
+    for (;;) {
+        const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(),
+                                                     static_cast<DWORD>(value.size()));
+        if (length == 0) return {};
+        if (length < value.size()) {
+            value.resize(length);
+            break;
+        }
+        value.resize(length);
+    }
+    return std::u16string(reinterpret_cast<const char16_t*>(value.data()), value.size());
+}
+
+std::string Win32Platform::ToAnsi(std::u16string_view text) {
+    if (text.empty()) return {};
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int units = static_cast<int>(text.size());
+    const DWORD flags = AnsiIsUtf8() ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* defaultChar = AnsiIsUtf8() ? nullptr : "?";
+    const int size = WideCharToMultiByte(CP_ACP, flags, wide, units, nullptr, 0, defaultChar,
+                                         nullptr);
+    std::string ansi(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, flags, wide, units, ansi.data(), size, defaultChar, nullptr);
+    return ansi;
+}
+
+std::u16string Win32Platform::FromAnsi(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const int length = static_cast<int>(bytes.size());
+    const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), units);
+    return std::u16string(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
+}
+
+}  // namespace tipball::win32

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <windows.h>
+
+#include "platform/Platform.h"
+#include "platform/win32/UniqueAny.h"
+
+namespace tipball::win32 {
+
+class Win32Platform final : public Platform {
+public:
+    explicit Win32Platform(HINSTANCE instance);
+
+    void CreateAppWindow(std::u16string_view caption) override;
+    WindowId CreateHostWindow(std::u16string_view caption, TrayCallbackHandler& handler) override;
+    void HideWindow(WindowId window) override;
+    void PumpMessages() override;
+    std::uint32_t ModuleInstance() override;
+    std::u16string CommandLine() override;
+    [[noreturn]] void EndProcess(std::uint32_t exitCode) override;
+
+    void EnumWindows(WindowVisitor& visitor) override;
+    void GetWindowTextA(WindowId window, char* buffer, int maxCount) override;
+
+    void ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) override;
+    IconId LoadImageA(std::uint32_t instance, const std::string& name, std::uint32_t type,
+                      int width, int height, std::uint32_t flags) override;
+
+    std::uint32_t TimeGetTime() override;
+    void Sleep(std::uint32_t milliseconds) override;
+
+    bool StartProcess(std::u16string_view commandLine, ShowState show) override;
+
+    void ShowMessageBox(WindowId owner, std::u16string_view text, std::u16string_view caption,
+                        std::uint32_t style) override;
+    bool SetClipboardText(WindowId owner, const std::string& ansiText) override;
+    std::u16string GetEnvironmentValue(std::u16string_view name) override;
+
+    std::string ToAnsi(std::u16string_view text) override;
+    std::u16string FromAnsi(std::string_view bytes) override;
+
+private:
+    HINSTANCE instance;
+    UniqueWindow appWindow;
+    UniqueWindow hostWindow;
+};
+
+}  // namespace tipball::win32

@@ -1,0 +1,214 @@
+#include "FakePlatform.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace tipball::testing {
+namespace {
+
+iconv_t Open(const char* to, const char* from) {
+    iconv_t handle = iconv_open(to, from);
+    if (handle == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no iconv converter");
+    return handle;
+}
+
+std::string CodePageName(unsigned codePage) { return "CP" + std::to_string(codePage); }
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Converts one character; false when the code page has no form for it.
+bool ConvertOne(iconv_t handle, const char16_t* units, std::size_t count, std::string& out) {
+    char input[4];
+    std::memcpy(input, units, count * 2);  // the host is little-endian, like UTF-16LE
+    char output[16];
+    char* in = input;
+    std::size_t inLeft = count * 2;
+    char* outPtr = output;
+    std::size_t outLeft = sizeof output;
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(handle, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+        return false;
+    }
+    out.append(output, static_cast<std::size_t>(outPtr - output));
+    return true;
+}
+
+}  // namespace
+
+FakePlatform::FakePlatform(unsigned codePage)
+    : toAnsi(Open(CodePageName(codePage).c_str(), "UTF-16LE")),
+      fromAnsi(Open("UTF-16LE", CodePageName(codePage).c_str())) {}
+
+FakePlatform::~FakePlatform() {
+    iconv_close(static_cast<iconv_t>(toAnsi));
+    iconv_close(static_cast<iconv_t>(fromAnsi));
+}
+
+void FakePlatform::At(std::uint32_t time, std::function<void()> action) {
+    scheduled.push_back({time, std::move(action)});
+}
+
+void FakePlatform::TrayEventAt(std::uint32_t time, std::uint32_t lParam) {
+    At(time, [this, lParam] { trayHandler->MouseMove(lParam); });
+}
+
+void FakePlatform::AddForeignWindow(std::u16string caption) {
+    windows.push_back({nextWindow++, std::move(caption)});
+}
+
+int FakePlatform::Adds() const {
+    return static_cast<int>(std::count_if(shellCalls.begin(), shellCalls.end(),
+                                          [](const ShellCall& c) { return c.message == 0; }));
+}
+
+int FakePlatform::Deletes() const {
+    return static_cast<int>(std::count_if(shellCalls.begin(), shellCalls.end(),
+                                          [](const ShellCall& c) { return c.message == 2; }));
+}
+
+void FakePlatform::CreateAppWindow(std::u16string_view caption) {
+    appWindow = nextWindow++;
+    windows.push_back({appWindow, std::u16string(caption)});
+    calls.push_back("app window");
+}
+
+WindowId FakePlatform::CreateHostWindow(std::u16string_view caption,
+                                        TrayCallbackHandler& handler) {
+    hostWindow = nextWindow++;
+    windows.push_back({hostWindow, std::u16string(caption)});
+    trayHandler = &handler;
+    calls.push_back("host window");
+    return hostWindow;
+}
+
+void FakePlatform::HideWindow(WindowId window) {
+    calls.push_back(window == hostWindow ? "hide host" : "hide");
+}
+
+void FakePlatform::PumpMessages() {
+    calls.push_back("pump");
+    // Take the due actions out first: an action may pump again (a nested hold).
+    std::vector<Scheduled> due;
+    auto isDue = [this](const Scheduled& s) { return static_cast<std::int32_t>(now - s.time) >= 0; };
+    std::copy_if(scheduled.begin(), scheduled.end(), std::back_inserter(due), isDue);
+    scheduled.erase(std::remove_if(scheduled.begin(), scheduled.end(), isDue), scheduled.end());
+    for (auto& s : due) s.action();
+}
+
+void FakePlatform::EndProcess(std::uint32_t exitCode) {
+    calls.push_back("end " + std::to_string(exitCode));
+    throw ProcessEnded{exitCode};
+}
+
+void FakePlatform::EnumWindows(WindowVisitor& visitor) {
+    calls.push_back("census");
+    const std::vector<FakeWindow> snapshot = windows;
+    for (const FakeWindow& window : snapshot) visitor.Visit(window.id);
+}
+
+void FakePlatform::GetWindowTextA(WindowId window, char* buffer, int maxCount) {
+    auto found = std::find_if(windows.begin(), windows.end(),
+                              [window](const FakeWindow& w) { return w.id == window; });
+    if (found == windows.end() || !found->readable || maxCount <= 0) return;
+    const std::string ansi = ToAnsi(found->caption);
+    const std::size_t copied = std::min(ansi.size(), static_cast<std::size_t>(maxCount - 1));
+    std::memcpy(buffer, ansi.data(), copied);
+    buffer[copied] = '\0';
+}
+
+void FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) {
+    calls.push_back(message == 0 ? "add" : message == 2 ? "delete" : "notify");
+    shellCalls.push_back({message, record, now});
+}
+
+IconId FakePlatform::LoadImageA(std::uint32_t instance, const std::string& name,
+                                std::uint32_t type, int width, int height, std::uint32_t flags) {
+    imageLoads.push_back({instance, name, type, width, height, flags});
+    auto found = icons.find(name);
+    return found == icons.end() ? 0 : found->second;
+}
+
+void FakePlatform::Sleep(std::uint32_t milliseconds) {
+    calls.push_back("sleep " + std::to_string(milliseconds));
+    now += milliseconds;
+}
+
+bool FakePlatform::StartProcess(std::u16string_view commandLine, ShowState show) {
+    calls.push_back("start");
+    started.push_back({std::u16string(commandLine), show});
+    return !startFails;
+}
+
+void FakePlatform::ShowMessageBox(WindowId owner, std::u16string_view text,
+                                  std::u16string_view caption, std::uint32_t style) {
+    calls.push_back("message box");
+    messageBoxes.push_back({owner, std::u16string(text), std::u16string(caption), style});
+    if (whileMessageBoxOpen) whileMessageBoxOpen();
+    calls.push_back("message box closed");
+}
+
+bool FakePlatform::SetClipboardText(WindowId owner, const std::string& ansiText) {
+    calls.push_back("clipboard");
+    if (clipboardFails) return false;
+    clipboardWrites.emplace_back(owner, ansiText);
+    return true;
+}
+
+std::u16string FakePlatform::GetEnvironmentValue(std::u16string_view name) {
+    auto found = environment.find(std::u16string(name));
+    return found == environment.end() ? std::u16string() : found->second;
+}
+
+std::string FakePlatform::ToAnsi(std::u16string_view text) {
+    std::string ansi;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t units =
+            IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2
+                                                                                          : 1;
+        if (!ConvertOne(static_cast<iconv_t>(toAnsi), text.data() + i, units, ansi)) {
+            ansi.push_back('?');
+        }
+        i += units;
+    }
+    return ansi;
+}
+
+std::u16string FakePlatform::FromAnsi(std::string_view bytes) {
+    std::u16string wide;
+    auto handle = static_cast<iconv_t>(fromAnsi);
+    std::string input(bytes);
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    while (inLeft > 0) {
+        char16_t output[256];
+        char* outPtr = reinterpret_cast<char*>(output);
+        std::size_t outLeft = sizeof output;
+        const std::size_t result = iconv(handle, &in, &inLeft, &outPtr, &outLeft);
+        wide.append(output, (sizeof output - outLeft) / 2);
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            wide.push_back(u'?');  // a byte the code page does not define
+            ++in;
+            --inLeft;
+            iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return wide;
+}
+
+std::uint32_t RunToEnd(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const ProcessEnded& ended) {
+        return ended.exitCode;
+    }
+    ADD_FAILURE() << "the program returned instead of ending";
+    return 0xFFFFFFFF;
+}
+
+}  // namespace tipball::testing

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace tipball::testing {
+
+// Halves of a surrogate pair, for texts that hold one alone.
+inline const std::u16string kLoneHigh(1, char16_t{0xD800});
+inline const std::u16string kLoneLow(1, char16_t{0xDC00});
+
+// Thrown where the real process would end, so that a test sees how it ended.
+struct ProcessEnded {
+    std::uint32_t exitCode;
+};
+
+struct FakeWindow {
+    WindowId id;
+    std::u16string caption;
+    bool readable = true;
+};
+
+struct ShellCall {
+    std::uint32_t message;  // NIM_ADD 0, NIM_DELETE 2
+    NotifyRecordBytes record;
+    std::uint32_t time;
+};
+
+struct StartedProcess {
+    std::u16string commandLine;
+    ShowState show;
+};
+
+struct MessageBoxCall {
+    WindowId owner;
+    std::u16string text;
+    std::u16string caption;
+    std::uint32_t style;
+};
+
+// An in-memory desktop: a window list, a clock that moves only when the program sleeps, the
+// records the shell received, and tray events queued for the message pump.
+class FakePlatform final : public Platform {
+public:
+    explicit FakePlatform(unsigned codePage = 936);
+    ~FakePlatform() override;
+
+    // What the program did, in order ("add", "delete", "sleep 30", "pump", "census", ...).
+    std::vector<std::string> calls;
+    std::vector<ShellCall> shellCalls;
+    std::vector<StartedProcess> started;
+    std::vector<MessageBoxCall> messageBoxes;
+    std::vector<std::pair<WindowId, std::string>> clipboardWrites;
+
+    std::vector<FakeWindow> windows;  // top-level windows in enumeration order
+    std::u16string commandLine = u"tipball.exe";
+    std::uint32_t now = 1000;
+    std::map<std::string, IconId> icons;  // ANSI path -> handle LoadImageA gives
+    std::map<std::u16string, std::u16string> environment;
+    bool startFails = false;
+    bool clipboardFails = false;
+    std::function<void()> whileMessageBoxOpen;
+
+    struct LoadImageCall {
+        std::uint32_t instance;
+        std::string name;
+        std::uint32_t type;
+        int width, height;
+        std::uint32_t flags;
+    };
+    std::vector<LoadImageCall> imageLoads;
+
+    // Runs the action at the first pump at or after the given time.
+    void At(std::uint32_t time, std::function<void()> action);
+    // Queues a tray callback for the host window at the first pump at or after the given time.
+    void TrayEventAt(std::uint32_t time, std::uint32_t lParam);
+
+    void AddForeignWindow(std::u16string caption);
+    WindowId appWindow = 0;
+    WindowId hostWindow = 0;
+    int Adds() const;
+    int Deletes() const;
+
+    void CreateAppWindow(std::u16string_view caption) override;
+    WindowId CreateHostWindow(std::u16string_view caption, TrayCallbackHandler& handler) override;
+    void HideWindow(WindowId window) override;
+    void PumpMessages() override;
+    std::uint32_t ModuleInstance() override { return kModuleInstance; }
+    std::u16string CommandLine() override { return commandLine; }
+    [[noreturn]] void EndProcess(std::uint32_t exitCode) override;
+
+    void EnumWindows(WindowVisitor& visitor) override;
+    void GetWindowTextA(WindowId window, char* buffer, int maxCount) override;
+
+    void ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) override;
+    IconId LoadImageA(std::uint32_t instance, const std::string& name, std::uint32_t type,
+                      int width, int height, std::uint32_t flags) override;
+
+    std::uint32_t TimeGetTime() override { return now; }
+    void Sleep(std::uint32_t milliseconds) override;
+
+    bool StartProcess(std::u16string_view commandLine, ShowState show) override;
+
+    void ShowMessageBox(WindowId owner, std::u16string_view text, std::u16string_view caption,
+                        std::uint32_t style) override;
+    bool SetClipboardText(WindowId owner, const std::string& ansiText) override;
+    std::u16string GetEnvironmentValue(std::u16string_view name) override;
+
+    std::string ToAnsi(std::u16string_view text) override;
+    std::u16string FromAnsi(std::string_view bytes) override;
+
+    static constexpr std::uint32_t kModuleInstance = 0x400000;
+
+private:
+    struct Scheduled {
+        std::uint32_t time;
+        std::function<void()> action;
+    };
+    std::vector<Scheduled> scheduled;
+    TrayCallbackHandler* trayHandler = nullptr;
+    WindowId nextWindow = 0x10010;
+    void* toAnsi;
+    void* fromAnsi;
+};
+
+// Runs the program until it ends and returns its exit code; fails the test if it returns.
+std::uint32_t RunToEnd(const std::function<void()>& run);
+
+}  // namespace tipball::testing

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Program.h"
+#include "app/Texts.h"
+
+namespace tipball {
+namespace {
+
+using testing::FakePlatform;
+using testing::FirstBalloon;
+using testing::RunProgram;
+using testing::ShellRecord;
+
+std::uint32_t AddTime(const FakePlatform& platform) { return platform.shellCalls.front().time; }
+std::uint32_t DeleteTime(const FakePlatform& platform) { return platform.shellCalls.back().time; }
+
+std::vector<std::string> CallsUpToTheAdd(const FakePlatform& platform) {
+    const auto add = std::find(platform.calls.begin(), platform.calls.end(), "add");
+    return {platform.calls.begin(), add == platform.calls.end() ? add : add + 1};
+}
+
+TEST(ShowBalloon, ShowsTheUsageBalloonWithoutArguments) {
+    for (std::u16string_view arguments : {u"", u"   ", u" \t "}) {
+        FakePlatform platform;
+        EXPECT_EQ(RunProgram(platform, arguments), 0u);
+        const ShellRecord balloon = FirstBalloon(platform);
+        EXPECT_EQ(balloon.infoTitle, kUsageTitle);
+        EXPECT_EQ(balloon.info, kUsageText);
+        EXPECT_EQ(balloon.dwInfoFlags, 1);
+        EXPECT_EQ(balloon.uTimeout, 20000);
+        EXPECT_EQ(balloon.hIcon, 0);
+        EXPECT_EQ(DeleteTime(platform) - AddTime(platform), 20010u);
+    }
+}
+
+TEST(ShowBalloon, HandsTheShellTheWholeRecord) {
+    FakePlatform platform;
+    EXPECT_EQ(RunProgram(platform, u"9000;;Backup#@2;;Line one\\nLine two;;notepad.exe"), 0u);
+    ASSERT_EQ(platform.shellCalls.size(), 2u);
+    EXPECT_EQ(platform.shellCalls[0].message, 0u);
+    EXPECT_EQ(platform.shellCalls[1].message, 2u);
+    // The delete names the same icon as the add, in the record's current state.
+    EXPECT_EQ(platform.shellCalls[0].record, platform.shellCalls[1].record);
+    const ShellRecord balloon = FirstBalloon(platform);
+    EXPECT_EQ(balloon.cbSize, 488u);
+    EXPECT_EQ(balloon.hWnd, platform.hostWindow);
+    EXPECT_EQ(balloon.uID, 1u);
+    EXPECT_EQ(balloon.uFlags, 0x17u);
+    EXPECT_EQ(balloon.uCallbackMessage, 0x200u);
+    EXPECT_EQ(balloon.hIcon, 0);
+    EXPECT_EQ(balloon.tip, u"气泡提示");
+    EXPECT_EQ(balloon.dwState, 0u);
+    EXPECT_EQ(balloon.dwStateMask, 0u);
+    EXPECT_EQ(balloon.info, u"Line one\r\nLine two");
+    EXPECT_EQ(balloon.uTimeout, 9000);
+    EXPECT_EQ(balloon.infoTitle, u"Backup");
+    EXPECT_EQ(balloon.dwInfoFlags, 2);
+    EXPECT_TRUE(platform.started.empty());
+}
+
+TEST(ShowBalloon, StartsUpInOrder) {
+    FakePlatform platform;
+    RunProgram(platform, u";;;;Hello");
+    EXPECT_EQ(CallsUpToTheAdd(platform),
+              (std::vector<std::string>{"app window", "host window", "hide host", "census",
+                                        "add"}));
+    // The hold: the time check, a census, the sleep, the pump, from right after the add.
+    EXPECT_EQ(std::vector<std::string>(platform.calls.begin() + 5, platform.calls.begin() + 8),
+              (std::vector<std::string>{"census", "sleep 30", "pump"}));
+}
+
+TEST(ShowBalloon, AppliesTheDefaultsOfDisplayTimeAndIconFlag) {
+    const struct {
+        std::u16string_view arguments;
+        std::int32_t timeout;
+        std::int32_t flags;
+        std::uint32_t heldFor;  // from the add to the delete, in whole passes of 30 ms
+    } cases[] = {
+        {u";;T;;text", 7000, 1, 7020},
+        {u"0;;T;;text", 7000, 1, 7020},
+        {u"000;;T;;text", 7000, 1, 7020},
+        {u"1;;T;;text", 1, 1, 30},
+        {u"30;;T;;text", 30, 1, 30},
+        {u"31;;T;;text", 31, 1, 60},
+        {u"100;;;;text", 100, 0, 120},
+        {u"100;;T#@0;;text", 100, 0, 120},
+        {u"100;;T#@9;;text", 100, 1, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        FakePlatform platform;
+        EXPECT_EQ(RunProgram(platform, c.arguments), 0u);
+        const ShellRecord balloon = FirstBalloon(platform);
+        EXPECT_EQ(balloon.uTimeout, c.timeout);
+        EXPECT_EQ(balloon.dwInfoFlags, c.flags);
+        EXPECT_EQ(DeleteTime(platform) - AddTime(platform), c.heldFor);
+    }
+}
+
+TEST(ShowBalloon, TakesTheLargestSignedDisplayTimeAndEndsSilentlyAboveIt) {
+    FakePlatform largest;
+    largest.TrayEventAt(largest.now + 90, 0x404);  // the shell reports the balloon gone
+    EXPECT_EQ(RunProgram(largest, u"2147483647;;T;;text"), 2u);
+    EXPECT_EQ(FirstBalloon(largest).uTimeout, 2147483647);
+
+    for (std::u16string_view arguments :
+         {u"2147483648;;T;;text", u"99999999999999999999999999;;T;;text"}) {
+        FakePlatform tooLarge;
+        EXPECT_EQ(RunProgram(tooLarge, arguments), 255u);
+        EXPECT_TRUE(tooLarge.shellCalls.empty());
+    }
+}
+
+TEST(ShowBalloon, ShowsTheErrorBalloonAtOnceForArgumentsWithoutSeparator) {
+    for (std::u16string_view arguments :
+         {u"hello", u"a;b", u"a\uFF1B\uFF1Bb", u"\u3000", u"; ;", u"\"\""}) {
+        FakePlatform platform;
+        platform.AddForeignWindow(u"someone else");
+        EXPECT_EQ(RunProgram(platform, arguments), 1u);
+        EXPECT_EQ(CallsUpToTheAdd(platform),
+                  (std::vector<std::string>{"app window", "host window", "hide host", "add"}));
+        const ShellRecord balloon = FirstBalloon(platform);
+        EXPECT_EQ(balloon.infoTitle, kParamErrorTitle);
+        EXPECT_EQ(balloon.info, kSeparatorErrorText);
+        EXPECT_EQ(balloon.dwInfoFlags, 3);
+        EXPECT_EQ(balloon.uTimeout, 7000);
+        EXPECT_EQ(DeleteTime(platform) - AddTime(platform), 7020u);
+    }
+}
+
+TEST(ShowBalloon, KeepsEveryArgumentStringToOneOfItsOutcomes) {
+    const std::u16string huge(32000, u'x');
+    const std::u16string hugeWithSeparators = u"9" + std::u16string(31990, u'0') + u";;T;;x";
+    const struct {
+        std::u16string arguments;
+        std::uint32_t exitCode;
+    } cases[] = {
+        {huge, 1},
+        {u";;T;;" + huge, 0},
+        {u";;" + huge + u";;x", 0},
+        {hugeWithSeparators, 255},
+        {u";;" + testing::kLoneHigh + u";;" + testing::kLoneLow + testing::kLoneHigh, 0},
+        {u";;\t;;\tx", 0},
+        {u";;\u3000;;\u3000;;\u3000;;\u3000", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        FakePlatform platform;
+        EXPECT_EQ(RunProgram(platform, c.arguments), c.exitCode);
+    }
+}
+
+}  // namespace
+}  // namespace tipball

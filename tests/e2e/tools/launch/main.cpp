@@ -1,0 +1,186 @@
+// launch.exe [--kill] [--show N] [--cwd DIR] SPECFILE RESULTFILE [TIMEOUT_MS]
+// Starts each command line of SPECFILE at its offset with CreateProcessW (the exact command
+// line, no handle inheritance), waits for all of them up to TIMEOUT_MS (default 30000, counted
+// from the launcher's start) and writes RESULTFILE as JSON. Times are qpc ms, the clock the
+// stand-in shell logs with. Processes still running at the timeout are reported, and killed
+// only with --kill. --show sets STARTF_USESHOWWINDOW with wShowWindow = N for every child.
+// A GUI program, so children start without a console, as from the desktop.
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "../common/args.h"
+#include "../common/clock.h"
+#include "../common/files.h"
+#include "../common/json.h"
+#include "spec.h"
+
+namespace {
+
+struct Options {
+    bool kill = false;
+    bool set_show = false;
+    std::uint32_t show = 0;
+    std::wstring cwd;
+    std::wstring spec, result;
+    std::uint32_t timeout_ms = 30000;
+};
+
+struct Child {
+    LaunchEntry entry;
+    bool started = false;
+    bool created = false;
+    DWORD error = 0;
+    double t_start = 0, t_end = 0;
+    Handle process;
+    DWORD pid = 0;
+    bool exited = false;
+    DWORD exit_code = 0;
+    bool killed = false;
+};
+
+bool parse_options(const std::vector<std::wstring>& args, Options& o) {
+    std::vector<std::wstring> pos;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == L"--kill") {
+            o.kill = true;
+        } else if (args[i] == L"--show" && i + 1 < args.size()) {
+            o.set_show = parse_u32(args[++i], o.show);
+            if (!o.set_show) return false;
+        } else if (args[i] == L"--cwd" && i + 1 < args.size()) {
+            o.cwd = args[++i];
+        } else {
+            pos.push_back(args[i]);
+        }
+    }
+    if (pos.size() < 2 || pos.size() > 3) return false;
+    o.spec = pos[0];
+    o.result = pos[1];
+    return pos.size() < 3 || parse_u32(pos[2], o.timeout_ms);
+}
+
+void start_child(Child& c, const Options& o) {
+    STARTUPINFOW si = {sizeof si};
+    if (o.set_show) {
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = static_cast<WORD>(o.show);
+    }
+    PROCESS_INFORMATION pi = {};
+    std::vector<wchar_t> cmd(c.entry.cmdline.begin(), c.entry.cmdline.end());
+    cmd.push_back(L'\0');  // CreateProcessW may write into the buffer
+    c.started = true;
+    c.t_start = qpc_ms();
+    c.created = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               o.cwd.empty() ? nullptr : o.cwd.c_str(), &si, &pi) != 0;
+    if (!c.created) {
+        c.error = GetLastError();
+        return;
+    }
+    CloseHandle(pi.hThread);
+    c.process = Handle(pi.hProcess);
+    c.pid = pi.dwProcessId;
+}
+
+// Records every child that has ended since the last look.
+void collect_exits(std::vector<Child>& children) {
+    for (Child& c : children) {
+        if (!c.created || c.exited || WaitForSingleObject(c.process.get(), 0) != WAIT_OBJECT_0)
+            continue;
+        c.t_end = qpc_ms();
+        c.exited = true;
+        GetExitCodeProcess(c.process.get(), &c.exit_code);
+    }
+}
+
+// Sleeps until a running child ends or wait_ms passes.
+void wait_any(const std::vector<Child>& children, DWORD wait_ms) {
+    std::vector<HANDLE> running;
+    for (const Child& c : children)
+        if (c.created && !c.exited) running.push_back(c.process.get());
+    if (running.empty()) {
+        Sleep(wait_ms);
+        return;
+    }
+    if (running.size() > MAXIMUM_WAIT_OBJECTS) {  // too many for one wait: poll the first ones
+        running.resize(MAXIMUM_WAIT_OBJECTS);
+        wait_ms = std::min<DWORD>(wait_ms, 10);
+    }
+    WaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(), FALSE, wait_ms);
+}
+
+// Runs the schedule; returns true if the timeout cut it short.
+bool run_all(std::vector<Child>& children, const Options& o, double t0) {
+    for (;;) {
+        double now = qpc_ms() - t0;
+        double next_start = -1;
+        for (Child& c : children) {
+            if (c.started) continue;
+            if (c.entry.offset_ms <= now) {
+                start_child(c, o);
+            } else if (next_start < 0 || c.entry.offset_ms < next_start) {
+                next_start = c.entry.offset_ms;
+            }
+        }
+        collect_exits(children);
+        bool all_started = next_start < 0;
+        bool any_running = std::any_of(children.begin(), children.end(),
+                                       [](const Child& c) { return c.created && !c.exited; });
+        if (all_started && !any_running) return false;
+        now = qpc_ms() - t0;
+        if (now >= o.timeout_ms) return true;
+        double until = all_started ? o.timeout_ms : std::min<double>(next_start, o.timeout_ms);
+        wait_any(children, static_cast<DWORD>(std::max(1.0, until - now)));
+    }
+}
+
+std::string child_json(std::size_t index, const Child& c) {
+    JsonObject o;
+    o.num("index", static_cast<long long>(index))
+        .num("offset", c.entry.offset_ms)
+        .str("cmdline", c.entry.cmdline)
+        .boolean("started", c.started)
+        .boolean("created", c.created);
+    if (c.started) o.real("t_start", c.t_start);
+    if (!c.created) {
+        o.num("error", c.error);
+        return o.text();
+    }
+    o.num("pid", c.pid).boolean("running", !c.exited).boolean("killed", c.killed);
+    if (c.exited) {
+        o.num("exit_code", c.exit_code).real("t_end", c.t_end);
+    } else {
+        o.null("exit_code").null("t_end");
+    }
+    return o.text();
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    double t0 = qpc_ms();
+    Options o;
+    if (!parse_options(command_line_args(), o)) return 2;
+    std::string bytes;
+    std::vector<LaunchEntry> entries;
+    if (!read_file(o.spec, bytes) || !parse_spec(bytes, entries)) return 3;
+    std::vector<Child> children(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) children[i].entry = entries[i];
+
+    bool timed_out = run_all(children, o, t0);
+    if (o.kill) {
+        for (Child& c : children) {
+            if (c.created && !c.exited) c.killed = TerminateProcess(c.process.get(), 1) != 0;
+        }
+    }
+
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < children.size(); ++i) items.push_back(child_json(i, children[i]));
+    JsonObject out;
+    out.real("t0", t0)
+        .num("timeout_ms", o.timeout_ms)
+        .boolean("timed_out", timed_out)
+        .raw("processes", json_array(items))
+        .real("t_done", qpc_ms());
+    return write_file_atomic(o.result, out.text()) ? 0 : 4;
+}

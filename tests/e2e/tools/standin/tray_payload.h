@@ -1,0 +1,35 @@
+// The block Wine's shell32 sends the tray window (WM_COPYDATA, dwData = NIM_ code) for every
+// Shell_NotifyIcon call: fixed 32-bit fields and UTF-16 buffers, then the icon's bits if any.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#pragma pack(push, 1)
+struct TrayPayload {
+    std::uint32_t hwnd;
+    std::uint32_t uid;
+    std::uint32_t flags;
+    std::uint32_t callback;
+    wchar_t tip[128];
+    std::uint32_t state;
+    std::uint32_t state_mask;
+    wchar_t info[256];
+    std::uint32_t timeout;  // also the version for NIM_SETVERSION
+    wchar_t info_title[64];
+    std::uint32_t info_flags;
+    std::uint8_t guid[16];
+    std::uint32_t icon_width;  // zero when no icon travels with the call
+    std::uint32_t icon_height;
+    std::uint32_t icon_planes;
+    std::uint32_t icon_bpp;
+    // followed by the AND mask, then the colour bits
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TrayPayload) == 960, "layout must match what shell32 marshals");
+
+// One JSON log line for a received WM_COPYDATA; t is when it arrived (qpc ms), sender is wParam.
+std::string describe_copydata(double t, HWND sender, const COPYDATASTRUCT& cds);

@@ -1,5 +1,6 @@
 #include "platform/win32/Win32Platform.h"
 
+#include <mmsystem.h>
 #include <shellapi.h>
 
 #include <cstring>

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Program.h"
+#include "instances/AppTitle.h"
+#include "instances/Check_Pro.h"
+
+namespace tipball {
+namespace {
+
+using testing::FakePlatform;
+using testing::RunProgram;
+
+const std::u16string kTitle(kAppTitle);
+
+int Census(FakePlatform& platform) { return Check_Pro::TakeCensus(platform); }
+
+int Count(const std::vector<std::string>& calls, const std::string& call) {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+TEST(Census, CountsWindowsCaptionedWithTheAppTitle) {
+    const struct {
+        unsigned codePage;
+        std::u16string caption;
+        int counted;
+    } cases[] = {
+        {936, kTitle, 1},
+        {1252, kTitle, 1},
+        {936, u"  " + kTitle + u"   ", 1},
+        {1252, u" " + kTitle, 1},
+        {936, u"\t" + kTitle, 0},
+        {936, kTitle + u"\u3000", 0},
+        {936, u"quillmere\u2606托盘气泡提示_By_Jwendle", 0},
+        {936, u"Quillmere\u2606托盘气泡提示_by_Jwendle", 0},
+        {936, u"Quillmere\u2606托盘气泡提示 _By_Jwendle", 0},
+        {936, u"气泡", 0},
+        {936, u"", 0},
+        {936, kTitle + u"x", 0},
+        // Over 1023 ANSI bytes: the caption is cut there before the comparison.
+        {936, kTitle + std::u16string(1100, u' ') + u"x", 1},
+        {936, std::u16string(1100, u' ') + kTitle, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        FakePlatform platform(c.codePage);
+        platform.AddForeignWindow(c.caption);
+        EXPECT_EQ(Census(platform), c.counted);
+    }
+}
+
+TEST(Census, CountsItsOwnWindowOnEveryCodePage) {
+    for (unsigned codePage : {936u, 1252u, 932u, 1251u, 437u}) {
+        FakePlatform platform(codePage);
+        platform.CreateAppWindow(kAppTitle);
+        EXPECT_EQ(Census(platform), 1) << codePage;
+    }
+}
+
+TEST(Census, SkipsAWindowWhoseCaptionCannotBeRead) {
+    FakePlatform platform;
+    platform.AddForeignWindow(kTitle);
+    platform.windows.back().readable = false;
+    platform.AddForeignWindow(kTitle);
+    EXPECT_EQ(Census(platform), 1);
+}
+
+TEST(Census, EndsSilentlyPastTheLargestCount) {
+    FakePlatform platform;
+    for (int i = 0; i < 32767; ++i) platform.AddForeignWindow(kTitle);
+    EXPECT_EQ(Census(platform), 32767);
+    platform.AddForeignWindow(kTitle);
+    EXPECT_EQ(testing::RunToEnd([&] { Census(platform); }), 255u);
+}
+
+TEST(StartWait, ShowsAtOnceWhenAlone) {
+    FakePlatform platform;
+    EXPECT_EQ(RunProgram(platform, u"100;;T;;text"), 0u);
+    EXPECT_EQ(platform.shellCalls.front().time, 1000u);
+    EXPECT_EQ(std::find(platform.calls.begin(), platform.calls.end(), "sleep 60"),
+              platform.calls.end());
+}
+
+TEST(StartWait, PollsWhileAnotherCopyRunsAndGivesUpAfter2600Ms) {
+    FakePlatform platform;
+    platform.AddForeignWindow(kTitle);
+    EXPECT_EQ(RunProgram(platform, u"100;;T;;text"), 9u);
+    EXPECT_TRUE(platform.shellCalls.empty());
+    EXPECT_EQ(Count(platform.calls, "census"), 44);
+    EXPECT_EQ(Count(platform.calls, "sleep 60"), 44);
+    EXPECT_EQ(platform.now, 1000u + 44 * 60);
+}
+
+TEST(StartWait, ShowsAtTheFirstPollAfterTheOtherCopyLeft) {
+    FakePlatform platform;
+    platform.AddForeignWindow(kTitle);
+    const WindowId other = platform.windows.back().id;
+    platform.At(1000 + 500, [&] {
+        platform.windows.erase(std::remove_if(platform.windows.begin(), platform.windows.end(),
+                                              [&](const testing::FakeWindow& w) {
+                                                  return w.id == other;
+                                              }),
+                               platform.windows.end());
+    });
+    EXPECT_EQ(RunProgram(platform, u"100;;T;;text"), 0u);
+    EXPECT_EQ(platform.shellCalls.front().time, 1000u + 540);
+}
+
+TEST(ShowBalloon, GivesWayAtTheFirstPassAfterANewerCopyAppears) {
+    FakePlatform platform;
+    platform.At(1000 + 200, [&] { platform.AddForeignWindow(kTitle); });
+    platform.TrayEventAt(1000 + 5000, 0x405);
+    EXPECT_EQ(RunProgram(platform, u"9000;;T;;text;;notepad.exe"), 8u);
+    EXPECT_EQ(platform.Deletes(), 1);
+    EXPECT_EQ(platform.shellCalls.back().time, 1000u + 210);
+    EXPECT_TRUE(platform.started.empty());
+}
+
+TEST(ShowBalloon, TakesAnErrorBalloonDownAtItsFirstPassWhenAnotherCopyRuns) {
+    FakePlatform platform;
+    platform.AddForeignWindow(u" " + kTitle + u" ");
+    EXPECT_EQ(RunProgram(platform, u"no separator"), 1u);
+    ASSERT_EQ(platform.shellCalls.size(), 2u);
+    EXPECT_EQ(platform.shellCalls[0].time, platform.shellCalls[1].time);
+}
+
+TEST(Waits, KeepTheirDeadlinesAcrossTheClocksSignChangeAndWrap) {
+    for (std::uint32_t start : {0x7FFFFF00u, 0xFFFFFF00u, 0xFFFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE(start);
+        FakePlatform alone;
+        alone.now = start;
+        EXPECT_EQ(RunProgram(alone, u"1000;;T;;text"), 0u);
+        EXPECT_EQ(alone.shellCalls.back().time - alone.shellCalls.front().time, 1020u);
+
+        FakePlatform waiting;
+        waiting.now = start;
+        waiting.AddForeignWindow(kTitle);
+        EXPECT_EQ(RunProgram(waiting, u"1000;;T;;text"), 9u);
+        EXPECT_EQ(waiting.now - start, 44u * 60);
+    }
+}
+
+TEST(ShowBalloon, LeavesTheIconUpWhenTheCensusFailsDuringTheHold) {
+    FakePlatform platform;
+    platform.At(1000 + 100, [&] {
+        for (int i = 0; i < 32768; ++i) platform.windows.push_back({0x900000u + i, kTitle});
+    });
+    EXPECT_EQ(RunProgram(platform, u"9000;;T;;text"), 255u);
+    EXPECT_EQ(platform.Adds(), 1);
+    EXPECT_EQ(platform.Deletes(), 0);
+}
+
+}  // namespace
+}  // namespace tipball

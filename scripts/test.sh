@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs every test: unit tests on Linux, the exe's own checks, and the end-to-end runs under Wine
+# in code pages 936 and 1252.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/build.sh"
+
+status=0
+echo "== unit tests"
+ctest --test-dir "$root/build/native" --output-on-failure || status=1
+
+echo "== exe checks"
+python3 "$root/tests/exe/check_exe.py" "$root/build/win/tipball.exe" || status=1
+
+echo "== end-to-end tests under Wine"
+python3 "$root/tests/e2e/run.py" --exe-dir "$root/build/win" || status=1
+
+exit $status

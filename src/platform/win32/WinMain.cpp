@@ -1,16 +1,20 @@
 #include <windows.h>
 
-#include <exception>
-
 #include "app/ExitStatus.h"
 #include "app/TipBall.h"
 #include "platform/win32/Win32Platform.h"
 
+// The runtime's own handler for an escaped exception writes a message and aborts with a dialog
+// (and brings the demangler into the exe); a failure here ends the program silently instead.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    ExitProcess(static_cast<UINT>(tipball::ExitStatus::RunTimeFailure));
+}
+}  // namespace __gnu_cxx
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    // No system dialog for a missing disk, and no runtime abort box: failures end silently.
+    // No system dialog for a missing disk or a crash: failures end silently.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    std::set_terminate(
-        [] { ExitProcess(static_cast<UINT>(tipball::ExitStatus::RunTimeFailure)); });
     tipball::win32::Win32Platform platform(instance);
     tipball::RunTipBall(platform);
 }

@@ -63,10 +63,15 @@ int cmd_dialog(const ToolContext& ctx, const Args& args) {
         }
     }
     if (pos.size() != 1) return 2;
-    // Polling here is far cheaper than starting wintool again for every look.
+    // Polling here is far cheaper than starting wintool again for every look. A dialog is
+    // shown only after WM_INITDIALOG has set its text and buttons, so wait for it to be visible.
     double deadline = qpc_ms() + wait_ms;
     HWND dlg;
-    while (!(dlg = FindWindowW(L"#32770", pos[0].c_str())) && qpc_ms() < deadline) Sleep(20);
+    for (;;) {
+        dlg = FindWindowW(L"#32770", pos[0].c_str());
+        if ((dlg && IsWindowVisible(dlg)) || qpc_ms() >= deadline) break;
+        Sleep(20);
+    }
     JsonObject o;
     o.boolean("found", dlg != nullptr);
     if (!dlg) {

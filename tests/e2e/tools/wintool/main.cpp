@@ -22,9 +22,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {L"windows", cmd_windows}, {L"close", cmd_close}, {L"makewindow", cmd_makewindow},
-    {L"dialog", cmd_dialog},   {L"press", cmd_press}, {L"clipboard", cmd_clipboard},
-    {L"acp", cmd_acp},
+    {L"windows", cmd_windows}, {L"close", cmd_close},           {L"makewindow", cmd_makewindow},
+    {L"dialog", cmd_dialog},   {L"press", cmd_press},           {L"clipboard", cmd_clipboard},
+    {L"acp", cmd_acp},         {L"messagebox", cmd_messagebox}, {L"setclipboard", cmd_setclipboard},
 };
 
 }  // namespace

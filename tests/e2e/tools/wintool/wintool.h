@@ -2,6 +2,15 @@
 // Looks at and pokes the Wine desktop for the tests; each command writes one JSON object to
 // --out (atomically) or else to stdout. --argfile replaces COMMAND and ARGS with UTF-16LE,
 // NUL-terminated arguments read from FILE, so captions with any units arrive exactly.
+//   windows [--pid N]                          top-level windows
+//   close HWND                                 posts WM_CLOSE
+//   makewindow CAPTION SECONDS [--class C] [--log F]   a hidden window with that caption
+//   dialog CAPTION [--wait MS]                 a #32770 dialog's text and buttons
+//   press HWND ID [--command]                  clicks a dialog button (BM_CLICK or WM_COMMAND)
+//   clipboard                                  CF_TEXT bytes, CF_UNICODETEXT text, owner
+//   acp                                        code pages and locales
+//   messagebox CAPTION TEXT [TYPE]             shows a MessageBoxW, reports the answer
+//   setclipboard TEXT [--ansi]                 puts CF_UNICODETEXT (or ANSI CF_TEXT) there
 // Exit status: 0 done, 1 not found or refused, 2 bad usage.
 #pragma once
 
@@ -17,11 +26,12 @@ bool emit(const ToolContext& ctx, const std::string& json);
 
 using Args = std::vector<std::wstring>;
 
-int cmd_windows(const ToolContext& ctx, const Args& args);  // [--pid N]
-int cmd_close(const ToolContext& ctx, const Args& args);    // HWND
-int cmd_makewindow(const ToolContext& ctx,
-                   const Args& args);                      // CAPTION SECONDS [--class C] [--log F]
-int cmd_dialog(const ToolContext& ctx, const Args& args);  // CAPTION [--wait MS]
-int cmd_press(const ToolContext& ctx, const Args& args);   // HWND ID [--command]
+int cmd_windows(const ToolContext& ctx, const Args& args);
+int cmd_close(const ToolContext& ctx, const Args& args);
+int cmd_makewindow(const ToolContext& ctx, const Args& args);
+int cmd_dialog(const ToolContext& ctx, const Args& args);
+int cmd_press(const ToolContext& ctx, const Args& args);
 int cmd_clipboard(const ToolContext& ctx, const Args& args);
 int cmd_acp(const ToolContext& ctx, const Args& args);
+int cmd_messagebox(const ToolContext& ctx, const Args& args);
+int cmd_setclipboard(const ToolContext& ctx, const Args& args);

@@ -1,0 +1,142 @@
+"""The first balloon: start modes, what the shell receives, error balloons and the end."""
+
+import os
+
+import harness
+import tipball as tb
+from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONTIMEOUT
+
+
+class BalloonTestCase(tb.TipballTestCase):
+    def assertBalloon(self, add, title, text, infoflags, timeout, icon=None):
+        ansi = lambda s, width: tb.through_ansi(s, self.locale, width)
+        self.assertEqual(add['infotitle'], ansi(title, 63))
+        self.assertEqual(add['info'], ansi(text, 255))
+        self.assertEqual(add['infoflags'], infoflags)
+        self.assertEqual(add['timeout'], timeout)
+        self.assertEqual(add['uid'], 1)
+        self.assertEqual(add['callback'], tb.CALLBACK)
+        self.assertEqual(add['flags'], tb.RECORD_FLAGS)
+        self.assertEqual(add['tip'], ansi(tb.TRAY_TIP, 127))
+        self.assertEqual(add['caption'], tb.HOST_CAPTION)
+        if icon is None:
+            self.assertIsNone(add['icon'])
+        else:
+            self.assertEqual((add['icon']['w'], add['icon']['h']), icon)
+
+
+class StartModes(BalloonTestCase):
+    def test_without_arguments_shows_the_usage_balloon(self):
+        for arguments in (None, '', '   ', ' \t '):
+            with self.subTest(arguments=arguments):
+                launch, add = self.show(arguments)
+                self.assertBalloon(add, tb.USAGE_TITLE, tb.USAGE_TEXT, 1, 20000)
+                self.assertEqual(self.dismiss(launch, add), tb.EXIT_BALLOON_GONE)
+
+    def test_arguments_without_separator_show_the_error_balloon(self):
+        for arguments in ('hello', 'a;b', 'a\uff1b\uff1bb', '\u3000', '"quoted"'):
+            with self.subTest(arguments=arguments):
+                launch, add = self.show(arguments)
+                self.assertBalloon(add, tb.ERROR_TITLE, tb.SEPARATOR_ERROR, 3, 7000)
+                self.assertEqual(self.dismiss(launch, add), tb.EXIT_PARAM_ERROR)
+
+    def test_parameters_fill_the_balloon(self):
+        ico = tb.write_icon(os.path.join(tb.data_dir(self.session), 'tray.ico'))
+        icon_path = harness.win_path(ico)
+        lone = '\ud800'
+        cases = [
+            ('9000;;备份#@2;;第一行\\n第二行;;notepad.exe', '备份', '第一行\r\n第二行', 2, 9000, None),
+            ('12s00;;Backup#@1;;Line one\\nLine two;;notepad.exe ##', 'Backup',
+             'Line one\r\nLine two', 7, 1200, None),
+            (';;;;Hello', '', 'Hello', 0, 7000, None),
+            ('0;;T;;x', 'T', 'x', 1, 7000, None),
+            ('5000;;Tray#@4;;with icon;;;;  %s  ' % icon_path, 'Tray', 'with icon', 4, 5000,
+             (16, 16)),
+            ('5000;;Tray;;with icon;;;;%s' % icon_path, 'Tray', 'with icon', 1, 5000, (16, 16)),
+            ('5000;;Hi#@4;;no icon given;;', 'Hi', 'no icon given', 1, 5000, None),
+            ('"5000";;"引号" 100%;;%PATH%\t tab \\\\n;;', '"引号" 100%', '%PATH%\t tab \\\r\n',
+             1, 5000, None),
+            ('\uff11\uff12\uff10\uff10;;\u3000标题\u3000;;\u3000', '\u3000标题\u3000', '\u3000',
+             1, 7000, None),
+            ('8000;;%s;;x%s' % (lone, lone), '?', 'x?', 1, 8000, None),
+            ('8000;;T;;a;;b;;;;c;;d;;e', 'T', 'a', 1, 8000, None),
+            # At the widths that still leave room for the NUL.
+            ('8000;;' + 'T' * 63 + ';;' + '长' * 127, 'T' * 63, '长' * 127, 1, 8000, None),
+            ('8000;;T;;' + 'x' * 255, 'T', 'x' * 255, 1, 8000, None),
+        ]
+        for arguments, title, text, infoflags, timeout, icon in cases:
+            with self.subTest(arguments=arguments[:60]):
+                launch, add = self.show(arguments)
+                self.assertBalloon(add, title, text, infoflags, timeout, icon)
+                self.assertEqual(self.dismiss(launch, add), tb.EXIT_BALLOON_GONE)
+
+
+class ErrorBalloons(BalloonTestCase):
+    def test_bad_parameters_show_their_error(self):
+        folder = tb.data_dir(self.session)
+        tb.write_icon(os.path.join(folder, 'a.ico'))
+        not_an_icon = os.path.join(folder, 'notes.txt')
+        with open(not_an_icon, 'w') as f:
+            f.write('not an icon\n')
+        win = harness.win_path
+        cases = [
+            (';;', tb.EMPTY_TEXT_ERROR),
+            ('Hello;;', tb.EMPTY_TEXT_ERROR),
+            ('5000;;T;;;;notepad.exe;;Z:\\missing.ico', tb.EMPTY_TEXT_ERROR),
+            ('5000;;T;;text;;notepad.exe;;Z:\\missing.ico', tb.ICON_ERROR),
+            ('5000;;T;;text;;;;%s' % win(not_an_icon), tb.ICON_ERROR),
+            ('5000;;T;;text;;;;%s' % win(folder), tb.ICON_ERROR),
+            # A character the code page cannot hold must not open a look-alike file.
+            ('5000;;T;;text;;;;%s' % win(os.path.join(folder, '\uff41.ico')), tb.ICON_ERROR),
+            ('5000;;T;;text;;;;%s' % win(os.path.join(folder, '\u1234.ico')), tb.ICON_ERROR),
+        ]
+        for arguments, error in cases:
+            with self.subTest(arguments=arguments):
+                launch, add = self.show(arguments)
+                self.assertBalloon(add, tb.ERROR_TITLE, error, 3, 7000)
+                self.assertEqual(self.dismiss(launch, add), tb.EXIT_PARAM_ERROR)
+
+    def test_a_huge_argument_string_gets_a_balloon(self):
+        cases = [
+            ('x' * 32000, tb.ERROR_TITLE, tb.SEPARATOR_ERROR, 3),
+            ('3000;;T;;' + 'y' * 31990, 'T', None, 1),
+        ]
+        for arguments, title, text, infoflags in cases:
+            with self.subTest(length=len(arguments), title=title):
+                launch, add = self.show(arguments)
+                self.assertEqual(add['infotitle'], tb.through_ansi(title, self.locale, 63))
+                self.assertEqual(add['infoflags'], infoflags)
+                if text is None:
+                    self.assertTrue(add['info'].startswith('y' * 200), add['info'][:20])
+                self.dismiss(launch, add)
+
+
+class TheEnd(BalloonTestCase):
+    def test_deletes_its_icon_and_ends_when_the_display_time_is_over(self):
+        launch = self.start('1500;;Ends;;by itself')
+        add = self.session.wait_copydata(NIM_ADD, since=launch)
+        delete = self.session.wait_copydata(NIM_DELETE, since=launch)
+        self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_DISPLAY_TIME_OVER)
+        self.assertEqual((delete['hwnd'], delete['uid']), (add['hwnd'], 1))
+        self.assertGreaterEqual(delete['t'] - add['t'], 1500 - 20)
+
+    def test_ends_silently_on_a_display_time_too_large(self):
+        launch = self.start('2147483648;;T;;text')
+        self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_RUN_TIME_FAILURE)
+        self.assertEqual(self.session.copydata(since=launch), [])
+
+    def test_takes_the_largest_display_time(self):
+        launch, add = self.show('2147483647;;T;;text')
+        self.assertEqual(add['timeout'], 2147483647)
+        self.assertEqual(self.dismiss(launch, add), tb.EXIT_BALLOON_GONE)
+
+    def test_both_windows_live_while_it_runs_and_go_with_it(self):
+        launch, add = self.show('60000;;T;;text')
+        mine = [w for w in self.session.windows()
+                if w['pid'] == add['pid'] and w['class'] != 'IME']
+        captions = sorted(w['caption'] for w in mine)
+        self.assertEqual(captions, sorted([tb.APP_TITLE, tb.HOST_CAPTION]))
+        self.assertTrue(all(not w['visible'] for w in mine), mine)
+        self.assertEqual(self.dismiss(launch, add), tb.EXIT_BALLOON_GONE)
+        self.assertEqual([w for w in self.session.windows() if w['pid'] == add['pid']], [])
+        self.assertEqual(len(tb.deletes(self.session, launch)), 1)

@@ -1,0 +1,130 @@
+"""What the end-to-end tests know about tipball: its texts, and how to start and observe it."""
+
+import os
+import struct
+
+import harness
+
+APP_TITLE = 'Quillmere\u2606托盘气泡提示_By_Jwendle'
+HOST_CAPTION = '气泡'
+TRAY_TIP = '气泡提示'
+USAGE_TITLE = '气泡 调用参数\u3000'
+USAGE_TEXT = ('[时间];;[标题[#@标题图标]];;内容;;\r\n[点击后执行的命令[##]];;[托盘图标路径]\r\n'
+              '\r\n正键 点击我 查看参数详细说明')
+ERROR_TITLE = '参数错误！'
+SEPARATOR_ERROR = '请键入 参数分隔符\r\n参数分隔符为两个西文半角的 分号'
+EMPTY_TEXT_ERROR = '提示内容应不为空'
+ICON_ERROR = '自定义托盘图标参数错误\r\n所指定的不是 .Ico文件'
+
+RECORD_FLAGS = 0x17
+CALLBACK = 0x200
+CODECS = {'zh': 'gbk', 'en': 'cp1252'}
+
+# Exit codes the calling script sees.
+EXIT_DISPLAY_TIME_OVER, EXIT_PARAM_ERROR, EXIT_BALLOON_GONE = 0, 1, 2
+EXIT_CLICKED, EXIT_CLICK_FAILED, EXIT_GAVE_WAY, EXIT_GAVE_UP = 3, 4, 8, 9
+EXIT_RUN_TIME_FAILURE = 255
+
+
+def through_ansi(text, locale, width):
+    """The text as the shell gets it back from a record field of width bytes in the locale's
+    ANSI code page: unrepresentable characters as '?', cut between characters at the width."""
+    codec, out = CODECS[locale], b''
+    for ch in text:
+        try:
+            b = ch.encode(codec)
+        except UnicodeEncodeError:
+            b = b'?'
+        if len(out) + len(b) > width:
+            break
+        out += b
+    return out.decode(codec)
+
+
+def command_line(session, arguments):
+    """tipball's exact command line: its quoted path, then the argument string as it stands."""
+    line = '"%s"' % session.tipball
+    return line + ' ' + arguments if arguments is not None else line
+
+
+def start(session, arguments, **options):
+    options.setdefault('kill', True)
+    return session.start(command_line(session, arguments), **options)
+
+
+def end_code(session, launch, index=0):
+    """The exit code of one started copy, once it has ended."""
+    process = session.wait(launch)['processes'][index]
+    if process['running']:
+        raise AssertionError('tipball still running at the deadline: %s' % process)
+    return process['exit_code']
+
+
+def adds(session, since):
+    return session.copydata(harness.NIM_ADD, since=since)
+
+
+def deletes(session, since):
+    return session.copydata(harness.NIM_DELETE, since=since)
+
+
+def write_icon(path, size=16):
+    """A one-image 32-bit .ico file of our own, for the tray icon."""
+    pixels = b''.join(struct.pack('<BBBB', 40, 160, 220, 255) for _ in range(size * size))
+    mask = b'\0' * (((size + 31) // 32) * 4 * size)
+    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask),
+                         0, 0, 0, 0)
+    image = header + pixels + mask
+    with open(path, 'wb') as f:
+        f.write(struct.pack('<HHH', 0, 1, 1))
+        f.write(struct.pack('<BBBBHHII', size, size, 0, 0, 1, 32, len(image), 22))
+        f.write(image)
+    return path
+
+
+def data_dir(session):
+    path = os.path.join(session.run_dir, 'data')
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+class TipballTestCase(harness.SessionTestCase):
+    """Starts tipball copies and makes sure none outlives its test, so each test starts alone."""
+
+    def setUp(self):
+        super().setUp()
+        self.log_start = len(self.session.log())
+        self.launches = []
+
+    def start(self, arguments, **options):
+        launch = start(self.session, arguments, **options)
+        self.launches.append(launch)
+        return launch
+
+    def show(self, arguments, **options):
+        """Starts tipball and returns (its launch, the balloon the shell received)."""
+        launch = self.start(arguments, **options)
+        return launch, self.session.wait_copydata(harness.NIM_ADD, since=launch)
+
+    def dismiss(self, launch, add):
+        """The shell reports the balloon gone; tipball deletes its icon and ends."""
+        self.session.notify(add, harness.NIN_BALLOONTIMEOUT)
+        return end_code(self.session, launch)
+
+    def open_icons(self):
+        icons = {}
+        for r in self.session.copydata(since=self.log_start):
+            key = (r['hwnd'], r['uid'])
+            if r['nim'] == harness.NIM_ADD:
+                icons[key] = r
+            elif r['nim'] == harness.NIM_DELETE:
+                icons.pop(key, None)
+        return list(icons.values())
+
+    def tearDown(self):
+        # A test that failed half-way may leave a balloon up; the shell takes it down.
+        for add in self.open_icons():
+            self.session.notify(add, harness.NIN_BALLOONTIMEOUT)
+        for launch in self.launches:
+            self.session.wait(launch)
+        super().tearDown()

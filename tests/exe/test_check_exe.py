@@ -1,0 +1,171 @@
+"""Makes sure the exe checker rejects what it must: each case is a real exe (built here with
+MinGW-w64 from res/) that is wrong in exactly one way.
+
+    python3 -m unittest discover -s tests/exe
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RES = os.path.join(os.path.dirname(os.path.dirname(HERE)), "res")
+CC = "i686-w64-mingw32-gcc"
+CXX = "i686-w64-mingw32-g++"
+WINDRES = "i686-w64-mingw32-windres"
+
+GUI_MAIN = """#include <windows.h>
+int WINAPI WinMain(HINSTANCE a, HINSTANCE b, LPSTR c, int d) { return LoadIconA(a, (LPCSTR)1) == 0; }
+"""
+# std::string pulls in libstdc++, which is a DLL unless linked statically.
+CXX_MAIN = """#include <windows.h>
+#include <string>
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR c, int) { return (int)std::string(c).size(); }
+"""
+
+
+def run(*command, cwd):
+    result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True)
+    if result.returncode:
+        raise AssertionError(f"{' '.join(command)} failed:\n{result.stdout}")
+
+
+def swap_first_two_images(ico):
+    entries = bytearray(ico)
+    entries[6:22], entries[22:38] = ico[22:38], ico[6:22]
+    return bytes(entries)
+
+
+def patched(data, find, replace, after=b""):
+    start = data.index(after) if after else 0
+    at = data.index(find, start)
+    return data[:at] + replace + data[at + len(find):]
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+def pe_field(data, offset_in_pe, fmt, value):
+    (pe_offset,) = struct.unpack_from("<I", data, 0x3C)
+    out = bytearray(data)
+    struct.pack_into(fmt, out, pe_offset + offset_in_pe, value)
+    return bytes(out)
+
+
+def opaque_alpha(data, size):
+    header = struct.pack("<IiiHH", 40, size, 2 * size, 1, 32)
+    pixels = data.index(header) + 40
+    out = bytearray(data)
+    out[pixels + 3:pixels + 4 * size * size:4] = b"\xff" * (size * size)
+    return bytes(out)
+
+
+@unittest.skipUnless(all(shutil.which(tool) for tool in (CC, CXX, WINDRES)), "needs MinGW-w64")
+class CheckExeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="check_exe_")
+        ico = os.path.join(cls.work, "tipball.ico")
+        run(sys.executable, "-B", os.path.join(RES, "make_icon.py"), ico, cwd=cls.work)
+        with open(ico, "rb") as icon:
+            cls.icon = icon.read()
+        with open(os.path.join(RES, "tipball.rc"), encoding="utf-8") as script:
+            rc = script.read()
+        with open(os.path.join(cls.work, "main.c"), "w") as source:
+            source.write(GUI_MAIN)
+        with open(os.path.join(cls.work, "main.cpp"), "w") as source:
+            source.write(CXX_MAIN)
+        cls.good = cls.build("good", rc, cls.icon)
+        cls.exes = {
+            "good": cls.good,
+            "images out of order": cls.build("order", rc, swap_first_two_images(cls.icon)),
+            "a string missing": cls.build(
+                "nostring", rc.replace('VALUE "LegalTrademarks"', "//"), cls.icon),
+            "no resources": cls.build("bare", None, cls.icon),
+            "shared libstdc++": cls.build("shared", rc, cls.icon, source="main.cpp", static=False),
+        }
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    @classmethod
+    def build(cls, name, rc, ico, source="main.c", static=True):
+        """An exe from the given resource script (None: no resources) and icon file."""
+        folder = os.path.join(cls.work, name)
+        os.mkdir(folder)
+        objects = []
+        if rc is not None:
+            with open(os.path.join(folder, "tipball.ico"), "wb") as icon:
+                icon.write(ico)
+            with open(os.path.join(folder, "tipball.rc"), "w", encoding="utf-8") as script:
+                script.write(rc)
+            run(WINDRES, "-O", "coff", "-I", folder, "tipball.rc", "res.o", cwd=folder)
+            objects.append("res.o")
+        compiler = CXX if source.endswith(".cpp") else CC
+        run(compiler, "-mwindows", "-s", *(["-static"] if static else []),
+            os.path.join(cls.work, source), *objects, "-o", "app.exe", cwd=folder)
+        with open(os.path.join(folder, "app.exe"), "rb") as exe:
+            return exe.read()
+
+    def check(self, data):
+        path = os.path.join(self.work, "checked.exe")
+        with open(path, "wb") as exe:
+            exe.write(data)
+        result = subprocess.run([sys.executable, os.path.join(HERE, "check_exe.py"), path],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        return result.returncode, result.stdout
+
+    def test_the_resources_from_res_pass(self):
+        code, output = self.check(self.good)
+        self.assertEqual(code, 0, output)
+        self.assertIn("48x48@32", output)
+
+    def test_each_fault_fails_with_its_reason(self):
+        good = self.good
+        cases = [
+            ("images out of order", self.exes["images out of order"],
+             "lists 16x16@8, 32x32@8, 48x48@32"),
+            ("a string missing", self.exes["a string missing"],
+             "LegalTrademarks is missing or empty"),
+            ("no resources", self.exes["no resources"], "no icon group 1"),
+            ("shared libstdc++", self.exes["shared libstdc++"], "imports libstdc++-6.dll"),
+            ("x64 machine", pe_field(good, 4, "<H", 0x8664), "expected i386"),
+            ("PE32+ header", pe_field(good, 24, "<H", 0x20B), "expected PE32"),
+            ("console subsystem", pe_field(good, 24 + 68, "<H", 3), "subsystem is 3"),
+            ("24-bit large image", patched(good, struct.pack("<IiiHH", 40, 48, 96, 1, 32),
+                                           struct.pack("<IiiHH", 40, 48, 96, 1, 24)),
+             "at 24 bpp"),
+            ("opaque alpha", opaque_alpha(good, 16), "fully opaque"),
+            ("file version text", patched(good, utf16("5.00"), utf16("5.01"),
+                                          after=utf16("FileVersion")),
+             "FileVersion is '5.01'"),
+            ("fixed version", patched(good, struct.pack("<III", 0xFEEF04BD, 0x10000, 0x50000),
+                                      struct.pack("<III", 0xFEEF04BD, 0x10000, 0x40000)),
+             "file version is 4.0.0.0"),
+            ("translation", patched(good, b"\x04\x08\xb0\x04", b"\x09\x04\xb0\x04",
+                                    after=utf16("Translation")),
+             "Translation is ['0409/1200']"),
+            ("truncated file", good[:len(good) * 2 // 3], "cannot read the exe"),
+        ]
+        for name, data, reason in cases:
+            with self.subTest(name):
+                code, output = self.check(data)
+                self.assertEqual(code, 1, output)
+                self.assertIn(reason, output)
+                self.assertNotIn("Traceback", output)
+
+    def test_the_icon_file_is_the_same_on_every_run(self):
+        again = os.path.join(self.work, "again.ico")
+        run(sys.executable, "-B", os.path.join(RES, "make_icon.py"), again, cwd=self.work)
+        with open(again, "rb") as icon:
+            self.assertEqual(icon.read(), self.icon)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -11,6 +11,7 @@ ctest --test-dir "$root/build/native" --output-on-failure || status=1
 
 echo "== exe checks"
 python3 "$root/tests/exe/check_exe.py" "$root/build/win/tipball.exe" || status=1
+python3 -m unittest discover -s "$root/tests/exe" || status=1
 
 echo "== end-to-end tests under Wine"
 python3 "$root/tests/e2e/run.py" --exe-dir "$root/build/win" || status=1

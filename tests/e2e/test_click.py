@@ -1,0 +1,102 @@
+"""Clicks and time-outs: what the shell's callbacks make tipball do."""
+
+import os
+import shutil
+
+import harness
+import tipball as tb
+from harness import NIM_DELETE, NIN_BALLOONSHOW, NIN_BALLOONTIMEOUT, NIN_BALLOONUSERCLICK
+from harness import SW_HIDE, SW_SHOWNORMAL, STARTF_USESHOWWINDOW
+
+IGNORED = [0x200] + list(range(0x201, 0x20A)) + [NIN_BALLOONSHOW, 0x403, 0x406]
+
+
+class Clicks(tb.TipballTestCase):
+    def child(self, folder_name='child'):
+        """A showstate.exe in a folder of its own; returns (its Windows path, report path)."""
+        folder = os.path.join(tb.data_dir(self.session), folder_name)
+        os.makedirs(folder, exist_ok=True)
+        exe = os.path.join(folder, 'showstate.exe')
+        shutil.copy(os.path.join(self.session.exe_dir, 'showstate.exe'), exe)
+        report = self.session.new_file('showstate', '.json')
+        return harness.win_path(exe), report
+
+    def report_of(self, path):
+        harness.poll_until(lambda: os.path.exists(path), harness.WAIT_S, 'the child report')
+        return harness.read_json(path)
+
+    def test_a_click_starts_the_command_with_the_show_state_of_its_marker(self):
+        for marker, show in (('', SW_SHOWNORMAL), ('##', SW_HIDE)):
+            with self.subTest(marker=marker):
+                exe, report = self.child()
+                command = '"%s" "%s"' % (exe, harness.win_path(report))
+                launch, add = self.show('60000;;Click me;;text;;%s%s' % (command, marker))
+                self.session.notify(add, NIN_BALLOONUSERCLICK)
+                self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
+                child = self.report_of(report)
+                self.assertEqual(child['cmdline'], command)
+                self.assertTrue(child['flags'] & STARTF_USESHOWWINDOW)
+                self.assertEqual(child['show'], show)
+                self.assertEqual(len(tb.deletes(self.session, launch)), 1)
+
+    def test_quotes_spaces_and_arguments_reach_the_child_exactly(self):
+        exe, report = self.child('dir with  spaces')
+        command = ('"%s" "%s" "quoted arg" plain %%PATH%% x"y 中文 tab\there'
+                   % (exe, harness.win_path(report)))
+        launch, add = self.show('60000;;T;;text;;  %s  ;;' % command)
+        self.session.notify(add, NIN_BALLOONUSERCLICK)
+        self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
+        self.assertEqual(self.report_of(report)['cmdline'], command)
+
+    def test_the_balloon_going_away_ends_without_the_command(self):
+        exe, report = self.child()
+        launch, add = self.show('60000;;T;;text;;"%s" "%s"' % (exe, harness.win_path(report)))
+        self.session.notify(add, NIN_BALLOONTIMEOUT)
+        self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_BALLOON_GONE)
+        self.assertEqual(len(tb.deletes(self.session, launch)), 1)
+        self.assertFalse(os.path.exists(report))
+
+    def test_pointer_moves_and_icon_clicks_change_nothing(self):
+        exe, report = self.child()
+        launch, add = self.show('60000;;T;;text;;"%s" "%s"' % (exe, harness.win_path(report)))
+        for code in IGNORED:
+            self.session.notify(add, code)
+        # Messages arrive in order: the click is handled after every ignored code.
+        click = self.session.notify(add, NIN_BALLOONUSERCLICK)
+        self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
+        delete = self.session.wait_copydata(NIM_DELETE, since=launch)
+        self.assertGreater(delete['t'], click['t'])
+        self.assertEqual(self.report_of(report)['show'], SW_SHOWNORMAL)
+
+    def test_a_command_that_cannot_start_still_ends_the_program(self):
+        for command in ('Z:\\no\\such\\program.exe', '"Z:\\no such\\x.exe" arg', ' ## '):
+            with self.subTest(command=command):
+                launch, add = self.show('60000;;T;;text;;%s;;' % command)
+                self.session.notify(add, NIN_BALLOONUSERCLICK)
+                self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICK_FAILED)
+                self.assertEqual(len(tb.deletes(self.session, launch)), 1)
+
+    def test_clicks_without_a_command_start_nothing(self):
+        cases = [
+            ('60000;;T;;text', tb.EXIT_CLICKED),
+            ('60000;;T;;text;;####', tb.EXIT_CLICKED),
+            ('no separator', tb.EXIT_PARAM_ERROR),
+            ('60000;;T;;;;notepad.exe', tb.EXIT_PARAM_ERROR),
+        ]
+        for arguments, code in cases:
+            with self.subTest(arguments=arguments):
+                before = set(w['pid'] for w in self.session.windows())
+                launch, add = self.show(arguments)
+                self.session.notify(add, NIN_BALLOONUSERCLICK)
+                self.assertEqual(tb.end_code(self.session, launch), code)
+                after = set(w['pid'] for w in self.session.windows())
+                self.assertEqual(after - before, set())
+
+    def test_a_document_is_not_opened_through_its_file_association(self):
+        folder = tb.data_dir(self.session)
+        document = os.path.join(folder, 'readme.txt')
+        with open(document, 'w') as f:
+            f.write('a document, not a program\n')
+        launch, add = self.show('60000;;T;;text;;%s' % harness.win_path(document))
+        self.session.notify(add, NIN_BALLOONUSERCLICK)
+        self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICK_FAILED)

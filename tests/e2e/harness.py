@@ -6,7 +6,7 @@ under the work folder (build/e2e/prefix-<locale>, made once with wineboot and re
 persistent wineserver, Wine's desktop process, and standin_shell.exe owning the Shell_TrayWnd
 window that shell32 sends every Shell_NotifyIcon call to.
 
-    s = Session('zh', exe_dir='build/win/tests/e2e/tools')
+    s = Session('zh', exe_dir='build/win')         # the build folder, or the tools folder
     s.open()
     h = s.start([(0, s.command_line(s.tool('tray_floor.exe'), '5000', '标题'))])
     add = s.wait_copydata(NIM_ADD, since=h)        # the stand-in's record of the call
@@ -35,12 +35,17 @@ locale and sets SessionTestCase.session before running the suite for it. Run alo
 (python3 -m unittest), a module gets a session from shared_session(), made from the
 environment (E2E_LOCALE, E2E_EXE_DIR, E2E_WORK_DIR, TIPBALL_EXE) and closed at exit.
 
+Prefixes. Made once per locale and reused (about 10 s to make, 1 s to start a session
+from); their registry gets PREFIX_SETTINGS. Only one session at a time may use a prefix, so
+open() takes a lock on it and waits for another run on the same work folder to finish.
+
 Every wait polls towards a generous deadline and raises HarnessError with context when it
 passes; nothing sleeps in place of an event.
 """
 
 import atexit
 import ctypes
+import fcntl
 import json
 import os
 import select
@@ -48,11 +53,13 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import time
 import unittest
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-DEFAULT_EXE_DIR = os.path.join(REPO, 'build', 'win', 'tests', 'e2e', 'tools')
+DEFAULT_EXE_DIR = os.path.join(REPO, 'build', 'win')
+TOOLS_SUBDIR = os.path.join('tests', 'e2e', 'tools')  # where CMake puts the tools in a build
 DEFAULT_WORK_DIR = os.path.join(REPO, 'build', 'e2e')
 
 LOCALES = {'zh': 'zh_CN.UTF-8', 'en': 'en_US.UTF-8'}
@@ -69,6 +76,17 @@ WM_LBUTTONUP, WM_RBUTTONUP = 0x202, 0x205
 SW_HIDE, SW_SHOWNORMAL = 0, 1
 STARTF_USESHOWWINDOW = 0x1
 
+# Registry settings of every prefix; bump PREFIX_VERSION when they change so old prefixes
+# get them. Managed=N: with no window manager on Xvfb, Wine waits 2 s for one each time a
+# managed window is hidden (a MessageBox closing, say); unmanaged windows skip that wait.
+PREFIX_VERSION = '2'
+PREFIX_SETTINGS = r"""REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+"""
+
+LOCK_WAIT_S = 1200  # another run on the same prefix (a CI job beside a developer's) ends first
 WAIT_S = 30  # default deadline for anything that involves starting Windows processes
 POLL_S = 0.02
 
@@ -179,11 +197,16 @@ class Session:
         if locale not in LOCALES:
             raise ValueError('locale must be one of %s' % sorted(LOCALES))
         self.locale = locale
-        self.exe_dir = os.path.abspath(exe_dir or os.environ.get('E2E_EXE_DIR') or
-                                       DEFAULT_EXE_DIR)
+        build = os.path.abspath(exe_dir or os.environ.get('E2E_EXE_DIR') or DEFAULT_EXE_DIR)
+        # The build folder (tipball.exe, tools in tests/e2e/tools) or the tools folder itself.
+        nested = os.path.join(build, TOOLS_SUBDIR)
+        self.exe_dir = nested if os.path.exists(os.path.join(nested, 'launch.exe')) else build
         self.work_dir = os.path.abspath(work_dir or os.environ.get('E2E_WORK_DIR') or
                                         DEFAULT_WORK_DIR)
         tipball = tipball or os.environ.get('TIPBALL_EXE')
+        if not tipball and os.path.exists(os.path.join(build, 'tipball.exe')):
+            tipball = os.path.join(build, 'tipball.exe')
+        # Windows path of the program under test, or None when it is not built.
         self.tipball = win_path(tipball) if tipball else None
         self.prefix = os.path.join(self.work_dir, 'prefix-' + locale)
         self.run_dir = os.path.join(self.work_dir, 'run-' + locale)
@@ -199,6 +222,7 @@ class Session:
         self._log_offset = 0
         self._commands_sent = 0
         self._env = None
+        self._lock = None
 
     # ----- start and stop -------------------------------------------------------------
 
@@ -207,9 +231,10 @@ class Session:
             if not os.path.exists(os.path.join(self.exe_dir, exe)):
                 raise HarnessError('%s not found in %s: build the tools first' % (exe, self.exe_dir))
         _become_subreaper()
-        shutil.rmtree(self.run_dir, ignore_errors=True)
-        os.makedirs(self.run_dir)
         try:
+            self._timed('lock', self._lock_prefix)
+            shutil.rmtree(self.run_dir, ignore_errors=True)
+            os.makedirs(self.run_dir)
             self._timed('xvfb', self._start_xvfb)
             self._env = self._wine_env()
             self._timed('prefix', self._prepare_prefix)
@@ -252,6 +277,9 @@ class Session:
         self._xvfb = self._server = self._standin = None
         self._children = []
         self._env = None
+        if self._lock:
+            self._lock.close()  # releases the flock
+            self._lock = None
         return stragglers
 
     def __enter__(self):
@@ -264,6 +292,26 @@ class Session:
         t = time.monotonic()
         step()
         self.timings[name] = round(time.monotonic() - t, 3)
+
+    def _lock_prefix(self):
+        """One session per prefix at a time: another would kill this one's wineserver."""
+        os.makedirs(self.work_dir, exist_ok=True)
+        self._lock = open(os.path.join(self.work_dir, 'prefix-%s.lock' % self.locale), 'w')
+        deadline = time.monotonic() + LOCK_WAIT_S
+        told = False
+        while True:
+            try:
+                fcntl.flock(self._lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return
+            except BlockingIOError:
+                pass
+            if not told:
+                print('waiting for another run that uses %s' % self.prefix, file=sys.stderr,
+                      flush=True)
+                told = True
+            if time.monotonic() > deadline:
+                raise HarnessError('%s stayed in use for %ss' % (self.prefix, LOCK_WAIT_S))
+            time.sleep(0.5)
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
@@ -315,17 +363,27 @@ class Session:
         self._wine_run(['wineserver', '-k'])
         self._wine_run(['wineserver', '-w'])
         marker = os.path.join(self.prefix, '.e2e-ready')
-        if os.path.exists(marker):
-            self.timings['prefix_reused'] = True
+        try:
+            with open(marker) as f:
+                made = f.read().strip()
+        except OSError:
+            made = None
+        self.timings['prefix_reused'] = made == PREFIX_VERSION
+        if made == PREFIX_VERSION:
             return
-        self.timings['prefix_reused'] = False
-        shutil.rmtree(self.prefix, ignore_errors=True)
-        os.makedirs(self.work_dir, exist_ok=True)
-        if self._wine_run(['wineboot', '-i'], timeout=300).returncode != 0:
-            raise HarnessError('wineboot failed for %s' % self.prefix)
-        self._wine_run(['wineserver', '-w'], timeout=300)
+        if made is None:
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            os.makedirs(self.work_dir, exist_ok=True)
+            if self._wine_run(['wineboot', '-i'], timeout=300).returncode != 0:
+                raise HarnessError('wineboot failed for %s' % self.prefix)
+        settings = os.path.join(self.prefix, 'e2e-settings.reg')
+        with open(settings, 'w', encoding='ascii') as f:
+            f.write(PREFIX_SETTINGS)
+        if self._wine_run(['wine', 'regedit', '/S', win_path(settings)]).returncode != 0:
+            raise HarnessError('could not import %s' % settings)
+        self._wine_run(['wineserver', '-w'], timeout=300)  # the registry is saved on exit
         with open(marker, 'w') as f:
-            f.write('made by tests/e2e/harness.py\n')
+            f.write(PREFIX_VERSION + '\n')
 
     def _server_sockets(self):
         """Where the wineserver of this prefix listens once it is up."""
@@ -443,6 +501,7 @@ class Session:
             raise HarnessError('launch.exe failed with exit code %s' % code)
         with open(launch.result_path, encoding='utf-8') as f:
             launch.result = json.load(f)
+        self._reap()
         return launch.result
 
     def run(self, entries, **options):
@@ -482,6 +541,13 @@ class Session:
         report = run.output()
         report['log_path'] = log
         return report, run
+
+    def _reap(self):
+        """Reaps exited orphans now, so a long session does not pile up zombies."""
+        tracked = [p for p in [self._xvfb, self._server, self._standin] + self._children
+                   if p is not None]
+        self._children = [p for p in self._children if p.poll() is None]
+        _reap_orphans(exclude={p.pid for p in tracked if p.returncode is None})
 
     def new_file(self, stem, suffix):
         """A fresh path in this session's run folder (for tool reports)."""
@@ -592,10 +658,12 @@ def _become_subreaper():
         pass
 
 
-def _reap_orphans():
-    """Reaps exited orphans that were handed to us (never a child a Popen still tracks)."""
+def _reap_orphans(exclude=()):
+    """Reaps exited orphans handed to us; exclude: children a Popen still waits for."""
     me = str(os.getpid())
     for pid in _pids():
+        if pid in exclude:
+            continue
         try:
             with open('/proc/%d/stat' % pid) as f:
                 fields = f.read().rsplit(')', 1)[1].split()
@@ -637,3 +705,9 @@ class SessionTestCase(unittest.TestCase):
     @property
     def locale(self):
         return self.session.locale
+
+    def tipball(self):
+        """Windows path of tipball.exe; skips the test when there is none to run."""
+        if not self.session.tipball:
+            self.skipTest('tipball.exe not built (pass --tipball or --exe-dir)')
+        return self.session.tipball

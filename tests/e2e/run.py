@@ -123,11 +123,12 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--locale', choices=sorted(harness.LOCALES), action='append',
                         help='run only this locale (repeatable; default: all)')
-    parser.add_argument('--exe-dir', help='folder of the built test tools (default: %s)'
-                        % os.path.relpath(harness.DEFAULT_EXE_DIR))
+    parser.add_argument('--exe-dir', help='the Windows build folder, or the folder of the '
+                        'test tools (default: %s)' % os.path.relpath(harness.DEFAULT_EXE_DIR))
     parser.add_argument('--work-dir', help='prefixes and run files (default: %s)'
                         % os.path.relpath(harness.DEFAULT_WORK_DIR))
-    parser.add_argument('--tipball', help='tipball.exe to test (also TIPBALL_EXE)')
+    parser.add_argument('--tipball', help='tipball.exe to test (default: EXE_DIR/tipball.exe, '
+                        'or TIPBALL_EXE)')
     parser.add_argument('-k', action='append', help='only tests whose name contains this')
     args = parser.parse_args()
 

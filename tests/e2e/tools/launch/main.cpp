@@ -134,6 +134,7 @@ bool run_all(std::vector<Child>& children, const Options& o, double t0) {
     }
 }
 
+// Every entry has every key, null where it does not apply, so readers need no special cases.
 std::string child_json(std::size_t index, const Child& c) {
     JsonObject o;
     o.num("index", static_cast<long long>(index))
@@ -141,12 +142,17 @@ std::string child_json(std::size_t index, const Child& c) {
         .str("cmdline", c.entry.cmdline)
         .boolean("started", c.started)
         .boolean("created", c.created);
-    if (c.started) o.real("t_start", c.t_start);
-    if (!c.created) {
-        o.num("error", c.error);
-        return o.text();
+    if (c.started) {
+        o.real("t_start", c.t_start);
+    } else {
+        o.null("t_start");
     }
-    o.num("pid", c.pid).boolean("running", !c.exited).boolean("killed", c.killed);
+    if (c.created) {
+        o.null("error").num("pid", c.pid);
+    } else {
+        o.num("error", c.error).null("pid");
+    }
+    o.boolean("running", c.created && !c.exited).boolean("killed", c.killed);
     if (c.exited) {
         o.num("exit_code", c.exit_code).real("t_end", c.t_end);
     } else {

@@ -8,7 +8,7 @@ window that shell32 sends every Shell_NotifyIcon call to.
 
     s = Session('zh', exe_dir='build/win')         # the build folder, or the tools folder
     s.open()
-    h = s.start([(0, s.command_line(s.tool('tray_floor.exe'), '5000', '标题'))])
+    h = s.start([(0, command_line(s.tool('tray_floor.exe'), '5000', '标题'))])
     add = s.wait_copydata(NIM_ADD, since=h)        # the stand-in's record of the call
     s.notify(add, NIN_BALLOONUSERCLICK)            # what the shell posts on a balloon click
     result = s.wait(h)                             # launcher report: pid, exit code, times

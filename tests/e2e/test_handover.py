@@ -1,0 +1,150 @@
+"""Copies that take turns: the census, the start wait and the hand-over, between real processes."""
+
+import os
+import shutil
+
+import harness
+import tipball as tb
+from harness import NIM_ADD, NIM_DELETE
+
+# The hand-over times each run saw, printed at the end for the record.
+HANDOVERS = []
+
+
+def icon_spans(records):
+    """(pid, add record, delete record or None) for every icon the shell saw, in order."""
+    spans, up = [], {}
+    for r in records:
+        if r['event'] != 'copydata':
+            continue
+        if r['nim'] == NIM_ADD:
+            up[r['pid']] = len(spans)
+            spans.append([r['pid'], r, None])
+        elif r['nim'] == NIM_DELETE and r['pid'] in up:
+            spans[up.pop(r['pid'])][2] = r
+    return spans
+
+
+class Handover(tb.TipballTestCase):
+    def tearDown(self):
+        records = self.session.log(self.log_start)
+        super().tearDown()
+        self.assertInvariant(records)
+
+    def assertInvariant(self, records):
+        """Copies that passed the start wait never have icons up at once; every icon goes."""
+        spans = icon_spans(records)
+        for pid, add, delete in spans:
+            self.assertIsNotNone(delete, 'icon of pid %s never deleted' % pid)
+        waited = [s for s in spans if s[1]['infotitle'] !=
+                  tb.through_ansi(tb.ERROR_TITLE, self.locale, 63)]
+        for (_, a1, d1), (_, a2, d2) in zip(waited, waited[1:]):
+            self.assertLess(d1['t'], a2['t'], 'two icons up at once: %s and %s' % (a1, a2))
+
+    def child(self):
+        folder = os.path.join(tb.data_dir(self.session), 'child')
+        os.makedirs(folder, exist_ok=True)
+        exe = os.path.join(folder, 'showstate.exe')
+        shutil.copy(os.path.join(self.session.exe_dir, 'showstate.exe'), exe)
+        report = self.session.new_file('showstate', '.json')
+        return '"%s" "%s"' % (harness.win_path(exe), harness.win_path(report)), report
+
+    def run_copies(self, offsets_and_arguments, timeout=30):
+        """Starts copies at their offsets (ms) in one launcher; waits for all to end."""
+        entries = [(offset, tb.command_line(self.session, arguments))
+                   for offset, arguments in offsets_and_arguments]
+        launch = self.session.start(entries, kill=True, timeout=timeout)
+        self.launches.append(launch)
+        return launch
+
+    def test_a_newer_copy_replaces_the_older(self):
+        command, report = self.child()
+        first, add = self.show('60000;;First;;one;;%s' % command)
+        second = self.start('3000;;Second;;two')
+        second_add = self.session.wait_for(
+            lambda _: next((r for r in tb.adds(self.session, second)), None), what='second add')
+        self.assertEqual(tb.end_code(self.session, first), tb.EXIT_GAVE_WAY)
+        self.assertEqual(tb.end_code(self.session, second), tb.EXIT_DISPLAY_TIME_OVER)
+        first_delete = tb.deletes(self.session, first)[0]
+        self.assertEqual(first_delete['pid'], add['pid'])
+        self.assertLess(first_delete['t'], second_add['t'])
+        self.assertEqual(second_add['infotitle'], 'Second')
+        self.assertFalse(os.path.exists(report), "the older copy's command ran")
+        started = self.session.wait(second)['processes'][0]['t_start']
+        HANDOVERS.append((self.locale, 'second replaces first', started, first_delete['t'],
+                          second_add['t']))
+
+    def test_three_copies_hand_over_in_turn(self):
+        launch = self.run_copies([(0, '20000;;A;;a'), (800, '20000;;B;;b'), (1600, '2000;;C;;c')])
+        result = self.session.wait(launch)
+        codes = [p['exit_code'] for p in result['processes']]
+        self.assertEqual(codes, [tb.EXIT_GAVE_WAY, tb.EXIT_GAVE_WAY, tb.EXIT_DISPLAY_TIME_OVER])
+        spans = icon_spans(self.session.log(launch))
+        self.assertEqual([s[1]['infotitle'] for s in spans], ['A', 'B', 'C'])
+        for (_, _, older_delete), (_, newer_add, _), process in zip(
+                spans, spans[1:], result['processes'][1:]):
+            self.assertLess(process['t_start'], older_delete['t'])
+            HANDOVERS.append((self.locale, 'three in turn', process['t_start'],
+                              older_delete['t'], newer_add['t']))
+
+    def test_copies_started_together_leave_at_most_one_balloon(self):
+        launch = self.run_copies([(0, '3000;;A;;a'), (2, '3000;;B;;b'), (4, '3000;;C;;c')])
+        result = self.session.wait(launch)
+        codes = sorted(p['exit_code'] for p in result['processes'])
+        self.assertTrue(all(c in (tb.EXIT_DISPLAY_TIME_OVER, tb.EXIT_GAVE_WAY, tb.EXIT_GAVE_UP)
+                            for c in codes), codes)
+        self.assertLessEqual(codes.count(tb.EXIT_DISPLAY_TIME_OVER), 1, codes)
+
+    def test_a_window_captioned_like_a_copy_keeps_every_copy_from_showing(self):
+        for caption in (tb.APP_TITLE, '  %s ' % tb.APP_TITLE):
+            with self.subTest(caption=caption):
+                window, tool = self.session.make_window(caption, seconds=60)
+                try:
+                    launch = self.run_copies([(0, '5000;;A;;a'), (300, '5000;;B;;b'),
+                                              (600, 'no separator')])
+                    result = self.session.wait(launch)
+                    codes = [p['exit_code'] for p in result['processes']]
+                    self.assertEqual(codes, [tb.EXIT_GAVE_UP, tb.EXIT_GAVE_UP,
+                                             tb.EXIT_PARAM_ERROR])
+                    for process in result['processes'][:2]:
+                        self.assertGreaterEqual(process['t_end'] - process['t_start'], 2600)
+                    spans = icon_spans(self.session.log(launch))
+                    self.assertEqual(len(spans), 1)  # the error balloon, taken down at once
+                finally:
+                    self.session.post(window['hwnd'], harness.WM_CLOSE)
+                    tool.result()
+
+    def test_captions_that_only_look_alike_are_not_counted(self):
+        captions = ['\t' + tb.APP_TITLE, tb.APP_TITLE.lower(), tb.APP_TITLE.replace('By', 'by')]
+        if self.locale == 'zh':
+            # Code page 1252 has no ideographic space: the shell's own conversion of the
+            # caption turns it into a plain space there, which is trimmed.
+            captions.append(tb.APP_TITLE + '\u3000')
+        for caption in captions:
+            with self.subTest(caption=caption):
+                window, tool = self.session.make_window(caption, seconds=60)
+                try:
+                    launch, add = self.show('60000;;Alone;;a')
+                    self.assertEqual(self.dismiss(launch, add), tb.EXIT_BALLOON_GONE)
+                finally:
+                    self.session.post(window['hwnd'], harness.WM_CLOSE)
+                    tool.result()
+
+    def test_an_error_balloon_while_another_copy_shows(self):
+        first, add = self.show('60000;;First;;one')
+        error = self.start('no separator')
+        self.assertEqual(tb.end_code(self.session, error), tb.EXIT_PARAM_ERROR)
+        # The error balloon comes down at its first pass; the older copy gives way only when
+        # one of its passes fell while the error copy lived.
+        spans = icon_spans(self.session.log(first))
+        error_span = next(s for s in spans if s[0] != add['pid'])
+        self.assertEqual(error_span[1]['t'], min(error_span[1]['t'], error_span[2]['t']))
+        if not self.session.copydata(NIM_DELETE, since=first, pid=add['pid']):
+            self.session.notify(add, harness.NIN_BALLOONTIMEOUT)
+        self.assertIn(tb.end_code(self.session, first), (tb.EXIT_GAVE_WAY, tb.EXIT_BALLOON_GONE))
+
+
+def tearDownModule():
+    for locale, what, started, deleted, added in HANDOVERS:
+        print('hand-over [%s] %s: newer started -> older deleted %.0f ms -> newer added %.0f ms'
+              % (locale, what, deleted - started, added - started))

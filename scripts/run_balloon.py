@@ -83,7 +83,7 @@ def main():
             subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, check=False)
             # Wine's own desktop brings a taskbar with a tray that draws balloons.
-            desktop = subprocess.Popen(["wine", "explorer", "/desktop=tipball,1024x768"],
+            desktop = subprocess.Popen(["wine", "explorer", "/desktop=shell,1024x768"],
                                        env=env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
             time.sleep(2)

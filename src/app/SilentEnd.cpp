@@ -9,6 +9,8 @@ void EndWith(Platform& platform, ExitStatus status) {
     std::terminate();  // a platform whose end returned: still never come back
 }
 
-void EndSilently(Platform& platform) { EndWith(platform, ExitStatus::RunTimeFailure); }
+void EndSilently(Platform& platform) {
+    EndWith(platform, ExitStatus::RunTimeFailure);
+}
 
 }  // namespace tipball

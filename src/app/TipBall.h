@@ -15,7 +15,7 @@ namespace tipball {
 // The program's one object: the hidden host window that owns the tray icon, the balloon request
 // and the operations that show it. It lives until the process ends.
 class TipBall final : public TrayCallbackHandler {
-public:
+  public:
     explicit TipBall(Platform& platform);
     TipBall(const TipBall&) = delete;
     TipBall& operator=(const TipBall&) = delete;
@@ -50,7 +50,7 @@ public:
 
     WindowId HostWindow() const { return hostWindow; }
 
-private:
+  private:
     Platform& platform;
     WindowId hostWindow;
 };

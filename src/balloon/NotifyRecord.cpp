@@ -12,8 +12,12 @@ void PutUint32(std::uint8_t* out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // Converts the fixed-width text one character at a time so that the cut at the field's width
 // falls between characters: a double-byte character that would straddle the end is left out
@@ -23,10 +27,9 @@ void PutAnsiField(Platform& platform, std::u16string_view fixed, std::uint8_t* o
     if (fixed.empty()) return;  // a record never filled stays all zero
     std::size_t used = 0;
     for (std::size_t i = 0; i < fixed.size() && used < width;) {
-        std::size_t units = (IsHighSurrogate(fixed[i]) && i + 1 < fixed.size() &&
-                             IsLowSurrogate(fixed[i + 1]))
-                                ? 2
-                                : 1;
+        std::size_t units =
+            (IsHighSurrogate(fixed[i]) && i + 1 < fixed.size() && IsLowSurrogate(fixed[i + 1])) ? 2
+                                                                                                : 1;
         const std::string bytes = platform.ToAnsi(fixed.substr(i, units));
         if (bytes.size() > width - used) break;
         std::memcpy(out + used, bytes.data(), bytes.size());

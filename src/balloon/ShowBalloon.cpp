@@ -1,8 +1,8 @@
 #include "app/SilentEnd.h"
 #include "app/Texts.h"
 #include "app/TipBall.h"
-#include "balloon/TrayMessages.h"
 #include "balloon/DisplayTime.h"
+#include "balloon/TrayMessages.h"
 #include "instances/Check_Pro.h"
 #include "instances/Timing.h"
 
@@ -10,7 +10,7 @@ namespace tipball {
 namespace {
 
 constexpr std::uint32_t kIconId = 1;
-constexpr std::uint32_t kRecordFlags = 0x17;  // NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO
+constexpr std::uint32_t kRecordFlags = 0x17;    // NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO
 constexpr std::uint32_t kTrayCallback = 0x200;  // WM_MOUSEMOVE
 constexpr std::int32_t kErrorIconFlag = 3;      // NIIF_ERROR
 constexpr std::int32_t kDefaultIconFlag = 1;    // NIIF_INFO

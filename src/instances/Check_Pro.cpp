@@ -17,14 +17,14 @@ std::array<char16_t, kTitleBufferSize> TitleBuffer{};
 namespace {
 
 class CensusVisitor final : public WindowVisitor {
-public:
+  public:
     CensusVisitor(Platform& platform, std::u16string_view expectedTitle)
         : platform(platform), expectedTitle(expectedTitle) {}
     void Visit(WindowId window) override {
         static_cast<void>(CountTitleWindow(platform, window, expectedTitle));
     }
 
-private:
+  private:
     Platform& platform;
     std::u16string_view expectedTitle;
 };

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "app/TipBall.h"
 #include "app/Texts.h"
+#include "app/TipBall.h"
 #include "params/TextOps.h"
 
 namespace tipball {
@@ -14,8 +14,8 @@ constexpr std::u16string_view kLineBreakEscape = u"\\n";
 constexpr std::u16string_view kLineBreak = u"\r\n";
 constexpr std::size_t kFieldCount = 5;
 
-constexpr std::uint32_t kImageIcon = 1;                // IMAGE_ICON
-constexpr std::uint32_t kLoadFromFileMap3D = 0x1010;   // LR_LOADFROMFILE | LR_LOADMAP3DCOLORS
+constexpr std::uint32_t kImageIcon = 1;               // IMAGE_ICON
+constexpr std::uint32_t kLoadFromFileMap3D = 0x1010;  // LR_LOADFROMFILE | LR_LOADMAP3DCOLORS
 constexpr int kTrayIconSize = 16;
 
 // Keeps the characters whose ANSI form is one byte between '0' and '9'. A double-byte form is
@@ -77,9 +77,9 @@ void TipBall::ParseParamString(std::u16string_view paramString) {
 
     if (!iconPath.empty()) {
         // A character the code page cannot hold becomes '?', which no file name contains.
-        TrayIcoHandle = platform.LoadImageA(platform.ModuleInstance(), platform.ToAnsi(iconPath),
-                                            kImageIcon, kTrayIconSize, kTrayIconSize,
-                                            kLoadFromFileMap3D);
+        TrayIcoHandle =
+            platform.LoadImageA(platform.ModuleInstance(), platform.ToAnsi(iconPath), kImageIcon,
+                                kTrayIconSize, kTrayIconSize, kLoadFromFileMap3D);
         if (TrayIcoHandle == 0) {
             Text = std::u16string(kTrayIconErrorText);
             ShowParamError();

@@ -19,26 +19,26 @@ enum class ShowState : std::uint16_t { Hide = 0, ShowNormal = 1 };
 
 // Receives the tray callback message that reaches the host window.
 class TrayCallbackHandler {
-public:
+  public:
     virtual void MouseMove(std::uint32_t lParam) = 0;
 
-protected:
+  protected:
     ~TrayCallbackHandler() = default;
 };
 
 // Called once for every top-level window during an enumeration.
 class WindowVisitor {
-public:
+  public:
     virtual void Visit(WindowId window) = 0;
 
-protected:
+  protected:
     ~WindowVisitor() = default;
 };
 
 // Every operating-system service the program uses. One Win32 implementation ships; unit tests
 // use a fake.
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Windows and the message pump.
@@ -68,8 +68,8 @@ public:
     virtual bool StartProcess(std::u16string_view commandLine, ShowState show) = 0;
 
     // Usage help: a modal box, the clipboard and the environment.
-    virtual void ShowMessageBox(WindowId owner, std::u16string_view text, std::u16string_view caption,
-                            std::uint32_t style) = 0;
+    virtual void ShowMessageBox(WindowId owner, std::u16string_view text,
+                                std::u16string_view caption, std::uint32_t style) = 0;
     virtual bool SetClipboardText(WindowId owner, const std::string& ansiText) = 0;
     virtual std::u16string GetEnvironmentValue(std::u16string_view name) = 0;
 

@@ -14,7 +14,9 @@ using testing::RunProgram;
 
 const std::u16string kTitle(kAppTitle);
 
-int Census(FakePlatform& platform) { return Check_Pro::TakeCensus(platform); }
+int Census(FakePlatform& platform) {
+    return Check_Pro::TakeCensus(platform);
+}
 
 int Count(const std::vector<std::string>& calls, const std::string& call) {
     return static_cast<int>(std::count(calls.begin(), calls.end(), call));
@@ -97,11 +99,10 @@ TEST(StartWait, ShowsAtTheFirstPollAfterTheOtherCopyLeft) {
     platform.AddForeignWindow(kTitle);
     const WindowId other = platform.windows.back().id;
     platform.At(1000 + 500, [&] {
-        platform.windows.erase(std::remove_if(platform.windows.begin(), platform.windows.end(),
-                                              [&](const testing::FakeWindow& w) {
-                                                  return w.id == other;
-                                              }),
-                               platform.windows.end());
+        platform.windows.erase(
+            std::remove_if(platform.windows.begin(), platform.windows.end(),
+                           [&](const testing::FakeWindow& w) { return w.id == other; }),
+            platform.windows.end());
     });
     EXPECT_EQ(RunProgram(platform, u"100;;T;;text"), 0u);
     EXPECT_EQ(platform.shellCalls.front().time, 1000u + 540);

@@ -24,8 +24,7 @@ TEST(ArgumentString, SplitsThePathOffAndDropsTheBlanksAroundTheArguments) {
         {u"\"unterminated path", u""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ArgumentString(c.commandLine), c.arguments)
-            << "case " << (&c - cases);
+        EXPECT_EQ(ArgumentString(c.commandLine), c.arguments) << "case " << (&c - cases);
     }
 }
 

@@ -1,12 +1,11 @@
 #include "FakePlatform.h"
 
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
 
 namespace tipball::testing {
 namespace {
@@ -17,10 +16,16 @@ iconv_t Open(const char* to, const char* from) {
     return handle;
 }
 
-std::string CodePageName(unsigned codePage) { return "CP" + std::to_string(codePage); }
+std::string CodePageName(unsigned codePage) {
+    return "CP" + std::to_string(codePage);
+}
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // Converts one character; false when the code page has no form for it.
 bool ConvertOne(iconv_t handle, const char16_t* units, std::size_t count, std::string& out) {
@@ -78,8 +83,7 @@ void FakePlatform::CreateAppWindow(std::u16string_view caption) {
     calls.push_back("app window");
 }
 
-WindowId FakePlatform::CreateHostWindow(std::u16string_view caption,
-                                        TrayCallbackHandler& handler) {
+WindowId FakePlatform::CreateHostWindow(std::u16string_view caption, TrayCallbackHandler& handler) {
     hostWindow = nextWindow++;
     windows.push_back({hostWindow, std::u16string(caption)});
     trayHandler = &handler;
@@ -95,7 +99,9 @@ void FakePlatform::PumpMessages() {
     calls.push_back("pump");
     // Take the due actions out first: an action may pump again (a nested hold).
     std::vector<Scheduled> due;
-    auto isDue = [this](const Scheduled& s) { return static_cast<std::int32_t>(now - s.time) >= 0; };
+    auto isDue = [this](const Scheduled& s) {
+        return static_cast<std::int32_t>(now - s.time) >= 0;
+    };
     std::copy_if(scheduled.begin(), scheduled.end(), std::back_inserter(due), isDue);
     scheduled.erase(std::remove_if(scheduled.begin(), scheduled.end(), isDue), scheduled.end());
     for (auto& s : due) s.action();
@@ -127,8 +133,8 @@ void FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordByt
     shellCalls.push_back({message, record, now});
 }
 
-IconId FakePlatform::LoadImageA(std::uint32_t instance, const std::string& name,
-                                std::uint32_t type, int width, int height, std::uint32_t flags) {
+IconId FakePlatform::LoadImageA(std::uint32_t instance, const std::string& name, std::uint32_t type,
+                                int width, int height, std::uint32_t flags) {
     imageLoads.push_back({instance, name, type, width, height, flags});
     auto found = icons.find(name);
     return found == icons.end() ? 0 : found->second;
@@ -169,8 +175,7 @@ std::string FakePlatform::ToAnsi(std::u16string_view text) {
     std::string ansi;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t units =
-            IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2
-                                                                                          : 1;
+            IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
         if (!ConvertOne(static_cast<iconv_t>(toAnsi), text.data() + i, units, ansi)) {
             ansi.push_back('?');
         }

@@ -47,7 +47,7 @@ struct MessageBoxCall {
 // An in-memory desktop: a window list, a clock that moves only when the program sleeps, the
 // records the shell received, and tray events queued for the message pump.
 class FakePlatform final : public Platform {
-public:
+  public:
     explicit FakePlatform(unsigned codePage = 936);
     ~FakePlatform() override;
 
@@ -117,7 +117,7 @@ public:
 
     static constexpr std::uint32_t kModuleInstance = 0x400000;
 
-private:
+  private:
     struct Scheduled {
         std::uint32_t time;
         std::function<void()> action;

@@ -52,8 +52,10 @@ TEST(MouseMove, RunsTheClickCommandThenRemovesTheIcon) {
     const ClickCase cases[] = {
         {u"9000;;T;;text;;notepad.exe", false, {{u"notepad.exe", ShowState::ShowNormal}}, 3},
         {u"9000;;T;;text;;notepad.exe##", false, {{u"notepad.exe", ShowState::Hide}}, 3},
-        {u"9000;;T;;text;;\"C:\\a b\\x.exe\" \"q r\" %s", false,
-         {{u"\"C:\\a b\\x.exe\" \"q r\" %s", ShowState::ShowNormal}}, 3},
+        {u"9000;;T;;text;;\"C:\\a b\\x.exe\" \"q r\" %s",
+         false,
+         {{u"\"C:\\a b\\x.exe\" \"q r\" %s", ShowState::ShowNormal}},
+         3},
         {u"9000;;T;;text;;", false, {}, 3},
         {u"9000;;T;;text;;####", false, {}, 3},
         {u"9000;;T;;text;; ## ;;", true, {{u"  ", ShowState::Hide}}, 4},
@@ -102,7 +104,8 @@ TEST(MouseMove, IgnoresPointerMovesAndClicksOnTheIcon) {
 }
 
 TEST(MouseMove, TreatsATitleThatOnlyResemblesTheUsageTitleAsOrdinary) {
-    for (std::u16string_view title : {u"气泡 调用参数 ", u"气泡 调用参数", u"气泡 调用参数\u3000 "}) {
+    for (std::u16string_view title :
+         {u"气泡 调用参数 ", u"气泡 调用参数", u"气泡 调用参数\u3000 "}) {
         FakePlatform platform;
         platform.TrayEventAt(platform.now + 100, 0x405);
         EXPECT_EQ(RunProgram(platform, u";;" + std::u16string(title) + u";;text;;x.exe"), 3u);

@@ -36,8 +36,7 @@ NotifyRecordBytes RecordWith(FakePlatform& platform, std::u16string_view tip,
 TEST(NotifyRecord, HoldsTheTipAndTheErrorTitleAsCodePage936Bytes) {
     FakePlatform platform(936);
     const NotifyRecordBytes bytes = RecordWith(platform, u"气泡提示", u"", u"参数错误！");
-    EXPECT_EQ(Field(bytes, 24, 128),
-              Expected("\xC6\xF8\xC5\xDD\xCC\xE1\xCA\xBE", 1, 119));
+    EXPECT_EQ(Field(bytes, 24, 128), Expected("\xC6\xF8\xC5\xDD\xCC\xE1\xCA\xBE", 1, 119));
     EXPECT_EQ(Field(bytes, 420, 64), Expected("\xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3\xA3\xA1", 1, 53));
     EXPECT_EQ(Field(bytes, 160, 256), Expected("", 1, 255));
 }
@@ -80,8 +79,9 @@ TEST(NotifyRecord, FitsDoubleByteTextsWithoutSplittingACharacter) {
 
 TEST(NotifyRecord, TurnsWhatTheCodePageCannotHoldIntoQuestionMarks) {
     FakePlatform latin(1252);
-    EXPECT_EQ(Field(RecordWith(latin, u"", u"\u6C14\U0001F600" + testing::kLoneHigh + u"x", u""), 160, 8),
-              Expected("???x", 1, 3));
+    EXPECT_EQ(
+        Field(RecordWith(latin, u"", u"\u6C14\U0001F600" + testing::kLoneHigh + u"x", u""), 160, 8),
+        Expected("???x", 1, 3));
 }
 
 TEST(NotifyRecord, LaysOutTheNumbersLittleEndian) {
@@ -96,9 +96,10 @@ TEST(NotifyRecord, LaysOutTheNumbersLittleEndian) {
     record.uTimeout = 2147483647;
     record.dwInfoFlags = 7;
     const NotifyRecordBytes bytes = ToAnsiRecord(record, platform);
-    EXPECT_EQ(Field(bytes, 0, 24), (std::vector<std::uint8_t>{
-                                       0xE8, 0x01, 0, 0, 0x03, 0x02, 0x01, 0x00, 1, 0, 0, 0,
-                                       0x17, 0, 0, 0, 0x00, 0x02, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Field(bytes, 0, 24),
+              (std::vector<std::uint8_t>{0xE8, 0x01, 0, 0, 0x03, 0x02, 0x01, 0x00,
+                                         1,    0,    0, 0, 0x17, 0,    0,    0,
+                                         0x00, 0x02, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(Field(bytes, 416, 4), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0x7F}));
     EXPECT_EQ(Field(bytes, 484, 4), (std::vector<std::uint8_t>{7, 0, 0, 0}));
     // A record whose texts were never formed stays all zero there.

@@ -25,15 +25,14 @@ struct Parsed {
 Parsed Parse(FakePlatform& platform, std::u16string_view paramString) {
     TipBall tipBall(platform);
     tipBall.ParseParamString(paramString);
-    return {tipBall.ShowsTime,        tipBall.Title,          tipBall.TitleIcoFlag,
-            tipBall.Text,             tipBall.ClickRun_FilePath, tipBall.ClickRunHidden,
-            tipBall.TrayIcoHandle};
+    return {tipBall.ShowsTime,         tipBall.Title,          tipBall.TitleIcoFlag, tipBall.Text,
+            tipBall.ClickRun_FilePath, tipBall.ClickRunHidden, tipBall.TrayIcoHandle};
 }
 
 constexpr IconId kTrayIcon = 0x5A5A;
 
 class ParseParamString : public ::testing::Test {
-protected:
+  protected:
     ParseParamString() { platform.icons["C:\\icons\\tray.ico"] = kTrayIcon; }
     FakePlatform platform{936};
 };
@@ -115,7 +114,7 @@ TEST_F(ParseParamString, KeepsOnlyTheAsciiDigitsOfTheDisplayTime) {
         {936, u"\uFF11\uFF12", std::nullopt},   // full-width digits are double-byte in 936
         {1252, u"\uFF11\uFF12", std::nullopt},  // and unrepresentable in 1252, never '1' '2'
         {1252, u"\u00B9\u00B2 7", "7"},         // superscripts are single bytes but no digits
-        {936, loneSurrogateThenDigit, "8"},              // a lone surrogate is no digit either
+        {936, loneSurrogateThenDigit, "8"},     // a lone surrogate is no digit either
         {936, u"99999999999999999999", "99999999999999999999"},
     };
     for (const auto& c : cases) {
@@ -171,14 +170,10 @@ TEST_F(ParseParamString, TurnsTheLineBreakEscapeIntoCrLfAndNothingElse) {
         std::u16string_view field;
         std::u16string_view text;
     } cases[] = {
-        {u"a\\nb", u"a\r\nb"},
-        {u"\\n", u"\r\n"},
-        {u"\\\\n", u"\\\r\n"},
-        {u"a\\Nb", u"a\\Nb"},
-        {u"\\t\\r", u"\\t\\r"},
-        {u"\\n\\n\\n", u"\r\n\r\n\r\n"},
-        {u"  spaced  ", u"  spaced  "},
-        {u"tab\there", u"tab\there"},
+        {u"a\\nb", u"a\r\nb"},          {u"\\n", u"\r\n"},
+        {u"\\\\n", u"\\\r\n"},          {u"a\\Nb", u"a\\Nb"},
+        {u"\\t\\r", u"\\t\\r"},         {u"\\n\\n\\n", u"\r\n\r\n\r\n"},
+        {u"  spaced  ", u"  spaced  "}, {u"tab\there", u"tab\there"},
         {u"end\"", u"end\""},
     };
     for (const auto& c : cases) {

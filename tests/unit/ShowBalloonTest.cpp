@@ -13,8 +13,12 @@ using testing::FirstBalloon;
 using testing::RunProgram;
 using testing::ShellRecord;
 
-std::uint32_t AddTime(const FakePlatform& platform) { return platform.shellCalls.front().time; }
-std::uint32_t DeleteTime(const FakePlatform& platform) { return platform.shellCalls.back().time; }
+std::uint32_t AddTime(const FakePlatform& platform) {
+    return platform.shellCalls.front().time;
+}
+std::uint32_t DeleteTime(const FakePlatform& platform) {
+    return platform.shellCalls.back().time;
+}
 
 std::vector<std::string> CallsUpToTheAdd(const FakePlatform& platform) {
     const auto add = std::find(platform.calls.begin(), platform.calls.end(), "add");
@@ -63,9 +67,8 @@ TEST(ShowBalloon, HandsTheShellTheWholeRecord) {
 TEST(ShowBalloon, StartsUpInOrder) {
     FakePlatform platform;
     RunProgram(platform, u";;;;Hello");
-    EXPECT_EQ(CallsUpToTheAdd(platform),
-              (std::vector<std::string>{"app window", "host window", "hide host", "census",
-                                        "add"}));
+    EXPECT_EQ(CallsUpToTheAdd(platform), (std::vector<std::string>{"app window", "host window",
+                                                                   "hide host", "census", "add"}));
     // The hold: the time check, a census, the sleep, the pump, from right after the add.
     EXPECT_EQ(std::vector<std::string>(platform.calls.begin() + 5, platform.calls.begin() + 8),
               (std::vector<std::string>{"census", "sleep 30", "pump"}));
@@ -78,14 +81,10 @@ TEST(ShowBalloon, AppliesTheDefaultsOfDisplayTimeAndIconFlag) {
         std::int32_t flags;
         std::uint32_t heldFor;  // from the add to the delete, in whole passes of 30 ms
     } cases[] = {
-        {u";;T;;text", 7000, 1, 7020},
-        {u"0;;T;;text", 7000, 1, 7020},
-        {u"000;;T;;text", 7000, 1, 7020},
-        {u"1;;T;;text", 1, 1, 30},
-        {u"30;;T;;text", 30, 1, 30},
-        {u"31;;T;;text", 31, 1, 60},
-        {u"100;;;;text", 100, 0, 120},
-        {u"100;;T#@0;;text", 100, 0, 120},
+        {u";;T;;text", 7000, 1, 7020},     {u"0;;T;;text", 7000, 1, 7020},
+        {u"000;;T;;text", 7000, 1, 7020},  {u"1;;T;;text", 1, 1, 30},
+        {u"30;;T;;text", 30, 1, 30},       {u"31;;T;;text", 31, 1, 60},
+        {u"100;;;;text", 100, 0, 120},     {u"100;;T#@0;;text", 100, 0, 120},
         {u"100;;T#@9;;text", 100, 1, 120},
     };
     for (const auto& c : cases) {

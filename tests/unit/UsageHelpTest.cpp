@@ -24,7 +24,8 @@ const std::u16string kExpectedHelp =
     u"ShowsTime         气泡显示时间 单位Ms\r\n"
     u"Text              内容(支持 \\n 回车转义符)\r\n"
     u"Title             标题\r\n"
-    u"TitleIcoType      标题图标类型　0:无图标、1:询问图标、2:感叹图标、3:错误图标、4:同托盘图标\r\n"
+    u"TitleIcoType      "
+    u"标题图标类型　0:无图标、1:询问图标、2:感叹图标、3:错误图标、4:同托盘图标\r\n"
     u"ClickRun_FilePath 鼠标正键点击气泡后 运行的外部程序\r\n"
     u"##                隐藏运行点击气泡后的外部程序\r\n"
     u"TrayIco_FilePath  自定义托盘图标文件路径　(支持XP样式的 .Ico图标!)\r\n"
@@ -46,7 +47,7 @@ TEST(UsageHelp, AssemblesTheWholeHelpText) {
 
 // Runs the usage balloon, clicks it, and clicks the demonstration balloon too.
 class UsageHelpRun : public ::testing::Test {
-protected:
+  protected:
     std::uint32_t ClickThrough(std::u16string_view arguments) {
         platform.TrayEventAt(platform.now + 300, 0x405);
         platform.whileMessageBoxOpen = [this] { platform.now += 5000; };
@@ -78,8 +79,7 @@ TEST_F(UsageHelpRun, ShowsTheBoxCopiesTheHelpAndShowsTheDemonstration) {
         }
     }
     EXPECT_EQ(order, (std::vector<std::string>{"add", "message box", "message box closed",
-                                                "clipboard", "delete", "add", "start",
-                                                "delete"}));
+                                               "clipboard", "delete", "add", "start", "delete"}));
     ASSERT_EQ(platform.shellCalls.size(), 4u);
     const auto demo = ReadRecord(platform.shellCalls[2].record, platform);
     EXPECT_EQ(demo.infoTitle, u"Quillmere工作组");

@@ -10,7 +10,7 @@ namespace tipball::win32 {
 // given away with release().
 template <typename Handle, auto Close>
 class UniqueAny {
-public:
+  public:
     UniqueAny() = default;
     explicit UniqueAny(Handle handle) : handle(handle) {}
     UniqueAny(const UniqueAny&) = delete;
@@ -30,7 +30,7 @@ public:
     }
     explicit operator bool() const { return handle != Handle{}; }
 
-private:
+  private:
     Handle handle{};
 };
 

@@ -28,8 +28,12 @@ std::wstring Wide(std::u16string_view text) {
     return std::wstring(reinterpret_cast<const wchar_t*>(text.data()), text.size());
 }
 
-HWND ToHwnd(WindowId window) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(window)); }
-WindowId ToId(HWND window) { return static_cast<WindowId>(reinterpret_cast<UINT_PTR>(window)); }
+HWND ToHwnd(WindowId window) {
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(window));
+}
+WindowId ToId(HWND window) {
+    return static_cast<WindowId>(reinterpret_cast<UINT_PTR>(window));
+}
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -71,7 +75,9 @@ void RegisterClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC procedur
 }
 
 // The UTF-8 code page takes neither the no-best-fit flag nor a default character.
-bool AnsiIsUtf8() { return GetACP() == CP_UTF8; }
+bool AnsiIsUtf8() {
+    return GetACP() == CP_UTF8;
+}
 
 }  // namespace
 
@@ -79,8 +85,8 @@ Win32Platform::Win32Platform(HINSTANCE instance) : instance(instance) {}
 
 void Win32Platform::CreateAppWindow(std::u16string_view caption) {
     RegisterClassOnce(instance, kAppWindowClass, DefWindowProcW, nullptr);
-    appWindow.reset(CreateWindowExW(0, kAppWindowClass, Wide(caption).c_str(), WS_POPUP, 0, 0, 0,
-                                    0, nullptr, nullptr, instance, nullptr));
+    appWindow.reset(CreateWindowExW(0, kAppWindowClass, Wide(caption).c_str(), WS_POPUP, 0, 0, 0, 0,
+                                    nullptr, nullptr, instance, nullptr));
 }
 
 WindowId Win32Platform::CreateHostWindow(std::u16string_view caption,
@@ -89,8 +95,8 @@ WindowId Win32Platform::CreateHostWindow(std::u16string_view caption,
                       LoadIconW(instance, MAKEINTRESOURCEW(kAppIconId)));
     // Borderless, no caption buttons, no taskbar button, disabled: it is never shown anyway.
     hostWindow.reset(CreateWindowExW(WS_EX_TOOLWINDOW, kHostWindowClass, Wide(caption).c_str(),
-                                     WS_POPUP | WS_DISABLED, 0, 0, kHostWidth, kHostHeight,
-                                     nullptr, nullptr, instance, &handler));
+                                     WS_POPUP | WS_DISABLED, 0, 0, kHostWidth, kHostHeight, nullptr,
+                                     nullptr, instance, &handler));
     return ToId(hostWindow.get());
 }
 
@@ -114,7 +120,9 @@ std::u16string Win32Platform::CommandLine() {
     return std::u16string(reinterpret_cast<const char16_t*>(GetCommandLineW()));
 }
 
-void Win32Platform::EndProcess(std::uint32_t exitCode) { ExitProcess(exitCode); }
+void Win32Platform::EndProcess(std::uint32_t exitCode) {
+    ExitProcess(exitCode);
+}
 
 void Win32Platform::EnumWindows(WindowVisitor& visitor) {
     static_cast<void>(::EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&visitor)));
@@ -140,9 +148,13 @@ IconId Win32Platform::LoadImageA(std::uint32_t instance, const std::string& name
     return static_cast<IconId>(reinterpret_cast<UINT_PTR>(image));
 }
 
-std::uint32_t Win32Platform::TimeGetTime() { return timeGetTime(); }
+std::uint32_t Win32Platform::TimeGetTime() {
+    return timeGetTime();
+}
 
-void Win32Platform::Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+void Win32Platform::Sleep(std::uint32_t milliseconds) {
+    ::Sleep(milliseconds);
+}
 
 bool Win32Platform::StartProcess(std::u16string_view commandLine, ShowState show) {
     std::wstring mutableLine = Wide(commandLine);  // CreateProcessW may write into it
@@ -162,8 +174,7 @@ bool Win32Platform::StartProcess(std::u16string_view commandLine, ShowState show
 
 void Win32Platform::ShowMessageBox(WindowId owner, std::u16string_view text,
                                    std::u16string_view caption, std::uint32_t style) {
-    static_cast<void>(
-        MessageBoxW(ToHwnd(owner), Wide(text).c_str(), Wide(caption).c_str(), style));
+    static_cast<void>(MessageBoxW(ToHwnd(owner), Wide(text).c_str(), Wide(caption).c_str(), style));
 }
 
 bool Win32Platform::SetClipboardText(WindowId owner, const std::string& ansiText) {
@@ -210,8 +221,8 @@ std::string Win32Platform::ToAnsi(std::u16string_view text) {
     const int units = static_cast<int>(text.size());
     const DWORD flags = AnsiIsUtf8() ? 0 : WC_NO_BEST_FIT_CHARS;
     const char* defaultChar = AnsiIsUtf8() ? nullptr : "?";
-    const int size = WideCharToMultiByte(CP_ACP, flags, wide, units, nullptr, 0, defaultChar,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_ACP, flags, wide, units, nullptr, 0, defaultChar, nullptr);
     std::string ansi(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_ACP, flags, wide, units, ansi.data(), size, defaultChar, nullptr);
     return ansi;

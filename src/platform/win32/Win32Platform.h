@@ -8,7 +8,7 @@
 namespace tipball::win32 {
 
 class Win32Platform final : public Platform {
-public:
+  public:
     explicit Win32Platform(HINSTANCE instance);
 
     void CreateAppWindow(std::u16string_view caption) override;
@@ -39,7 +39,7 @@ public:
     std::string ToAnsi(std::u16string_view text) override;
     std::u16string FromAnsi(std::string_view bytes) override;
 
-private:
+  private:
     HINSTANCE instance;
     UniqueWindow appWindow;
     UniqueWindow hostWindow;

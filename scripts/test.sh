@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: unit tests on Linux, the exe's own checks, and the end-to-end runs under Wine
-# in code pages 936 and 1252.
+# Runs every test: unit tests on Linux (plain, then under ASan + UBSan), the exe's own checks, a
+# 60 s fuzz smoke of the start-up, and the end-to-end runs under Wine in code pages 936 and 1252.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh"
@@ -9,9 +9,15 @@ status=0
 echo "== unit tests"
 ctest --test-dir "$root/build/native" --output-on-failure || status=1
 
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+bash "$root/scripts/sanitize.sh" || status=1
+
 echo "== exe checks"
 python3 "$root/tests/exe/check_exe.py" "$root/build/win/tipball.exe" || status=1
 python3 -m unittest discover -s "$root/tests/exe" || status=1
+
+echo "== fuzz smoke: the start-up with any argument string, 60 s"
+bash "$root/scripts/fuzz.sh" 60 || status=1
 
 echo "== end-to-end tests under Wine"
 python3 "$root/tests/e2e/run.py" --exe-dir "$root/build/win" || status=1

@@ -5,24 +5,11 @@ import shutil
 
 import harness
 import tipball as tb
-from harness import NIM_ADD, NIM_DELETE
+from harness import NIM_DELETE
+from tipball import icon_spans
 
 # The hand-over times each run saw, printed at the end for the record.
 HANDOVERS = []
-
-
-def icon_spans(records):
-    """(pid, add record, delete record or None) for every icon the shell saw, in order."""
-    spans, up = [], {}
-    for r in records:
-        if r['event'] != 'copydata':
-            continue
-        if r['nim'] == NIM_ADD:
-            up[r['pid']] = len(spans)
-            spans.append([r['pid'], r, None])
-        elif r['nim'] == NIM_DELETE and r['pid'] in up:
-            spans[up.pop(r['pid'])][2] = r
-    return spans
 
 
 class Handover(tb.TipballTestCase):

@@ -68,6 +68,20 @@ def deletes(session, since):
     return session.copydata(harness.NIM_DELETE, since=since)
 
 
+def icon_spans(records):
+    """(pid, add record, delete record or None) for every icon the shell saw, in order."""
+    spans, up = [], {}
+    for r in records:
+        if r['event'] != 'copydata':
+            continue
+        if r['nim'] == harness.NIM_ADD:
+            up[r['pid']] = len(spans)
+            spans.append([r['pid'], r, None])
+        elif r['nim'] == harness.NIM_DELETE and r['pid'] in up:
+            spans[up.pop(r['pid'])][2] = r
+    return spans
+
+
 def write_icon(path, size=16):
     """A one-image 32-bit .ico file of our own, for the tray icon."""
     pixels = b''.join(struct.pack('<BBBB', 40, 160, 220, 255) for _ in range(size * size))

@@ -131,6 +131,7 @@ void FakePlatform::GetWindowTextA(WindowId window, char* buffer, int maxCount) {
 void FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) {
     calls.push_back(message == 0 ? "add" : message == 2 ? "delete" : "notify");
     shellCalls.push_back({message, record, now});
+    if (endAtAdd && message == 0) EndProcess(0);
 }
 
 IconId FakePlatform::LoadImageA(std::uint32_t instance, const std::string& name, std::uint32_t type,

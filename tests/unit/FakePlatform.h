@@ -64,6 +64,9 @@ class FakePlatform final : public Platform {
     std::map<std::string, IconId> icons;  // ANSI path -> handle LoadImageA gives
     std::map<std::u16string, std::u16string> environment;
     bool startFails = false;
+    // Ends the process (exit code 0) right after a NIM_ADD is recorded, so a run need
+    // not hold the balloon for its display time, up to 2^31 ms of fake time.
+    bool endAtAdd = false;
     bool clipboardFails = false;
     std::function<void()> whileMessageBoxOpen;
 

@@ -1,0 +1,119 @@
+#include "RunInvariants.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "Program.h"
+
+namespace tipball::fuzz {
+namespace {
+
+struct TextField {
+    const char* name;
+    std::size_t offset;
+    std::size_t width;
+};
+constexpr TextField kTextFields[] = {
+    {"szTip", 24, 128}, {"szInfo", 160, 256}, {"szInfoTitle", 420, 64}};
+
+void Require(bool holds, std::string_view rule, unsigned codePage) {
+    if (holds) return;
+    std::fprintf(stderr, "tipball invariant broken in code page %u: %.*s\n", codePage,
+                 static_cast<int>(rule.size()), rule.data());
+    std::abort();
+}
+
+// True when the first field's ASCII digits, leading zeros aside, exceed 2^31 - 1: the one
+// reason to end before the icon is added. No other character is ever a digit of the time.
+bool DisplayTimeTooLarge(std::u16string_view arguments) {
+    const std::size_t separator = arguments.find(u";;");
+    if (separator == std::u16string_view::npos) return false;  // usage or separator error
+    std::string digits;
+    for (const char16_t unit : arguments.substr(0, separator)) {
+        if (unit >= u'0' && unit <= u'9') {
+            if (!digits.empty() || unit != u'0') digits.push_back(static_cast<char>(unit));
+        }
+    }
+    const std::string largest = std::to_string(std::numeric_limits<std::int32_t>::max());
+    return digits.size() > largest.size() || (digits.size() == largest.size() && digits > largest);
+}
+
+// A field holds whole characters of the code page and ends exactly at its width: no double-byte
+// character is cut, and no byte is one the code page leaves undefined.
+bool HoldsWholeCharacters(const NotifyRecordBytes& bytes, const TextField& field,
+                          unsigned codePage) {
+    const std::uint8_t* p = bytes.data() + field.offset;
+    for (std::size_t i = 0; i < field.width;) {
+        const std::uint8_t b = p[i];
+        if (codePage == 936 && b >= 0x81 && b <= 0xFE) {
+            if (i + 1 >= field.width) return false;
+            const std::uint8_t trail = p[i + 1];
+            if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+            i += 2;
+            continue;
+        }
+        if (codePage == 1252 && (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)) {
+            return false;
+        }
+        i += 1;
+    }
+    return true;
+}
+
+// The tip is the one fixed text: its ANSI form, one NUL, spaces to the width.
+bool HoldsTheTrayTip(const NotifyRecordBytes& bytes, testing::FakePlatform& platform) {
+    std::string expected = platform.ToAnsi(u"气泡提示");
+    expected.push_back('\0');
+    expected.resize(kTextFields[0].width, ' ');
+    return std::string(reinterpret_cast<const char*>(bytes.data() + kTextFields[0].offset),
+                       kTextFields[0].width) == expected;
+}
+
+void CheckRecord(const NotifyRecordBytes& bytes, testing::FakePlatform& platform,
+                 unsigned codePage) {
+    const testing::ShellRecord r = testing::ReadRecord(bytes, platform);
+    Require(r.cbSize == bytes.size(), "cbSize is the record's 488 bytes", codePage);
+    Require(r.hWnd == platform.hostWindow, "the record names the host window", codePage);
+    Require(r.uID == 1, "uID is 1", codePage);
+    Require(r.uFlags == 0x17, "uFlags is 0x17", codePage);
+    Require(r.uCallbackMessage == 0x200, "the callback is 0x200", codePage);
+    Require(r.hIcon == 0 || r.hIcon == static_cast<std::int32_t>(kTrayIcon),
+            "the icon is none or the loaded one", codePage);
+    Require(r.dwState == 0 && r.dwStateMask == 0, "state and state mask are 0", codePage);
+    Require(r.uTimeout >= 1, "the timeout is in 1..2147483647", codePage);
+    const std::int32_t f = r.dwInfoFlags;
+    Require(f == 0 || f == 1 || f == 2 || f == 3 || f == 4 || f == 7,
+            "the title icon flag is one of 0, 1, 2, 3, 4, 7", codePage);
+    Require(f != 4 || r.hIcon != 0, "title icon 4 only with a tray icon", codePage);
+    Require(HoldsTheTrayTip(bytes, platform), "the tip is the tray tip", codePage);
+    for (const TextField& field : kTextFields) {
+        if (!HoldsWholeCharacters(bytes, field, codePage)) {
+            Require(false, std::string(field.name) + " holds whole characters to exactly its width",
+                    codePage);
+        }
+    }
+}
+
+}  // namespace
+
+void CheckRun(testing::FakePlatform& platform, unsigned codePage, std::u16string_view arguments,
+              std::optional<std::uint32_t> exitCode) {
+    Require(exitCode.has_value(), "the program ends", codePage);
+    Require(*exitCode == 0 || *exitCode == 1 || *exitCode == 255, "the exit code is 0, 1 or 255",
+            codePage);
+    Require(platform.Deletes() == 0, "no icon is deleted before the add", codePage);
+    Require(platform.Adds() <= 1, "the run stops at the first add", codePage);
+    if (platform.Adds() == 1) {
+        Require(*exitCode != 255, "a run that adds an icon does not end as a failure", codePage);
+        CheckRecord(platform.shellCalls.front().record, platform, codePage);
+    } else {
+        Require(*exitCode == 255, "a run that ends before the add ends as a failure", codePage);
+        Require(DisplayTimeTooLarge(arguments), "only a too-large display time ends before the add",
+                codePage);
+    }
+}
+
+}  // namespace tipball::fuzz

@@ -1,0 +1,92 @@
+// census_floor.exe SECONDS [READYFILE]
+// The least a balloon that holds does each pass, for SECONDS: EnumWindows over all top-level
+// windows, GetWindowTextA of each into a 1024-byte buffer (the length the program reads),
+// spaces trimmed and the bytes compared with one title fixed at start, then Sleep(30) and a
+// PeekMessage pump. It owns two hidden windows like the program, so both enumerate the same
+// set. READYFILE (JSON: qpc time, windows seen) is written after the first census.
+// Exit codes: 0 done, 1 no window, 2 bad arguments, 3 report not written, 4 some window had
+// the title (the count is the census's result, so the compiler keeps the compares).
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../common/args.h"
+#include "../common/clock.h"
+#include "../common/files.h"
+#include "../common/json.h"
+
+namespace {
+
+constexpr int kCaptionBuffer = 1024;
+constexpr DWORD kPassMs = 30;
+constexpr char kTitle[] = "census_floor title";  // no window has it: every compare fails late
+
+struct Census {
+    int windows = 0;
+    int matches = 0;
+};
+
+BOOL CALLBACK visit(HWND hwnd, LPARAM context) {
+    auto* census = reinterpret_cast<Census*>(context);
+    char caption[kCaptionBuffer];
+    int length = GetWindowTextA(hwnd, caption, kCaptionBuffer);
+    const char* begin = caption;
+    const char* end = caption + (length > 0 ? length : 0);
+    while (begin < end && *begin == ' ') ++begin;
+    while (end > begin && end[-1] == ' ') --end;
+    std::size_t size = static_cast<std::size_t>(end - begin);
+    if (size == sizeof kTitle - 1 && std::memcmp(begin, kTitle, size) == 0) ++census->matches;
+    ++census->windows;
+    return TRUE;
+}
+
+Census take_census() {
+    Census census;
+    EnumWindows(visit, reinterpret_cast<LPARAM>(&census));
+    return census;
+}
+
+void pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
+HWND hidden_window(HINSTANCE instance, const wchar_t* caption) {
+    return CreateWindowExW(0, L"CensusFloor", caption, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           instance, nullptr);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    std::vector<std::wstring> args = command_line_args();
+    std::uint32_t seconds;
+    if (args.size() < 2 || args.size() > 3 || !parse_u32(args[1], seconds)) return 2;
+
+    WNDCLASSEXW wc = {sizeof wc};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = instance;
+    wc.lpszClassName = L"CensusFloor";
+    RegisterClassExW(&wc);
+    if (!hidden_window(instance, L"census_floor") || !hidden_window(instance, L"census_floor 2"))
+        return 1;
+
+    const double end = qpc_ms() + seconds * 1000.0;
+    Census census = take_census();
+    if (args.size() == 3) {
+        JsonObject ready;
+        ready.real("t", qpc_ms()).num("windows", census.windows);
+        if (!write_file_atomic(args[2], ready.text())) return 3;
+    }
+    while (qpc_ms() < end) {
+        Sleep(kPassMs);
+        pump();
+        census = take_census();
+    }
+    return census.matches == 0 ? 0 : 4;
+}

@@ -1,6 +1,5 @@
 #include "instances/Check_Pro.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -33,14 +32,15 @@ class CensusVisitor final : public WindowVisitor {
 
 bool CountTitleWindow(Platform& platform, WindowId window, std::u16string_view expectedTitle) {
     TitleBuffer.fill(u'\0');
-    char ansi[kTitleBufferSize] = {};
+    char ansi[kTitleBufferSize];
+    ansi[0] = '\0';  // a caption that cannot be read stays empty
     platform.GetWindowTextA(window, ansi, static_cast<int>(kTitleBufferSize));
     // The caption ends at the first zero byte in every ANSI code page (no trail byte is zero);
-    // at most 1023 bytes of it are ever read.
+    // at most 1023 bytes of it are ever read. Decoding straight into the buffer keeps the
+    // census free of allocations, once per window and pass.
     const std::size_t length = strnlen(ansi, kTitleBufferSize - 1);
-    const std::u16string caption = platform.FromAnsi(std::string_view(ansi, length));
-    const std::size_t kept = std::min(caption.size(), kTitleBufferSize - 1);
-    std::copy_n(caption.begin(), kept, TitleBuffer.begin());
+    const std::size_t kept = platform.FromAnsiInto(std::string_view(ansi, length),
+                                                   TitleBuffer.data(), kTitleBufferSize - 1);
 
     const std::u16string_view text(TitleBuffer.data(), kept);
     if (TrimSpaces(text.substr(0, text.find(u'\0'))) == expectedTitle) {

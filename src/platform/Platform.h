@@ -76,6 +76,9 @@ class Platform {
     // The system ANSI code page. Characters it cannot represent become '?', never a look-alike.
     virtual std::string ToAnsi(std::u16string_view text) = 0;
     virtual std::u16string FromAnsi(std::string_view bytes) = 0;
+    // The same into a caller's buffer, for the census's hot loop; returns the units written.
+    virtual std::size_t FromAnsiInto(std::string_view bytes, char16_t* out,
+                                     std::size_t capacity) = 0;
 };
 
 }  // namespace tipball

@@ -207,6 +207,14 @@ std::u16string FakePlatform::FromAnsi(std::string_view bytes) {
     return wide;
 }
 
+std::size_t FakePlatform::FromAnsiInto(std::string_view bytes, char16_t* out,
+                                       std::size_t capacity) {
+    const std::u16string wide = FromAnsi(bytes);
+    const std::size_t units = std::min(wide.size(), capacity);
+    std::copy_n(wide.begin(), units, out);
+    return units;
+}
+
 std::uint32_t RunToEnd(const std::function<void()>& run) {
     try {
         run();

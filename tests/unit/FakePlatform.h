@@ -117,6 +117,7 @@ class FakePlatform final : public Platform {
 
     std::string ToAnsi(std::u16string_view text) override;
     std::u16string FromAnsi(std::string_view bytes) override;
+    std::size_t FromAnsiInto(std::string_view bytes, char16_t* out, std::size_t capacity) override;
 
     static constexpr std::uint32_t kModuleInstance = 0x400000;
 

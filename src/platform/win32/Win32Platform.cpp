@@ -237,4 +237,13 @@ std::u16string Win32Platform::FromAnsi(std::string_view bytes) {
     return std::u16string(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
 }
 
+std::size_t Win32Platform::FromAnsiInto(std::string_view bytes, char16_t* out,
+                                        std::size_t capacity) {
+    if (bytes.empty() || capacity == 0) return 0;
+    const int units =
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
+                            reinterpret_cast<wchar_t*>(out), static_cast<int>(capacity));
+    return static_cast<std::size_t>(units);
+}
+
 }  // namespace tipball::win32

@@ -25,10 +25,10 @@ def win_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def write_spec(path, command_line):
+def write_plan(path, command_line):
     units = command_line.encode("utf-16-le", "surrogatepass")
-    with open(path, "wb") as spec:
-        spec.write(struct.pack("<II", 0, len(units) // 2) + units)
+    with open(path, "wb") as plan:
+        plan.write(struct.pack("<II", 0, len(units) // 2) + units)
 
 
 def free_display():
@@ -68,8 +68,8 @@ def main():
         command_line += " " + options.arguments
 
     work = tempfile.mkdtemp(prefix="tipball-run-")
-    spec, result = os.path.join(work, "spec.bin"), os.path.join(work, "result.json")
-    write_spec(spec, command_line)
+    plan, result = os.path.join(work, "plan.bin"), os.path.join(work, "result.json")
+    write_plan(plan, command_line)
 
     xvfb = desktop = None
     virtual = not os.environ.get("DISPLAY")
@@ -90,7 +90,7 @@ def main():
 
         launcher = subprocess.Popen(
             ["wine", os.path.join(exe_dir, "tests", "e2e", "tools", "launch.exe"),
-             win_path(spec), win_path(result), str(2**32 - 1)],
+             win_path(plan), win_path(result), str(2**32 - 1)],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         if virtual:

@@ -127,7 +127,7 @@ def win_path(linux_path):
     return 'Z:' + os.path.abspath(linux_path).replace('/', '\\')
 
 
-def spec_bytes(entries):
+def plan_bytes(entries):
     """launch.exe's input: per entry uint32 LE offset ms, uint32 LE unit count, UTF-16LE units."""
     out = bytearray()
     for offset_ms, cmdline in entries:
@@ -470,10 +470,10 @@ class Session:
         if isinstance(entries, str):
             entries = [entries]
         entries = [(0, e) if isinstance(e, str) else (int(e[0]), e[1]) for e in entries]
-        spec = self.new_file('launch', '.spec')
+        plan = self.new_file('launch', '.plan')
         result = self.new_file('launch', '.json')
-        with open(spec, 'wb') as f:
-            f.write(spec_bytes(entries))
+        with open(plan, 'wb') as f:
+            f.write(plan_bytes(entries))
         args = ['wine', os.path.join(self.exe_dir, 'launch.exe')]
         if kill:
             args.append('--kill')
@@ -481,7 +481,7 @@ class Session:
             args += ['--show', str(show)]
         if cwd is not None:
             args += ['--cwd', cwd]
-        args += [win_path(spec), win_path(result), str(int(timeout * 1000))]
+        args += [win_path(plan), win_path(result), str(int(timeout * 1000))]
         log_pos = len(self._read_records())
         popen = subprocess.Popen(args, env=self._env, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)

@@ -1,5 +1,5 @@
-// launch.exe [--kill] [--show N] [--cwd DIR] SPECFILE RESULTFILE [TIMEOUT_MS]
-// Starts each command line of SPECFILE at its offset with CreateProcessW (the exact command
+// launch.exe [--kill] [--show N] [--cwd DIR] PLANFILE RESULTFILE [TIMEOUT_MS]
+// Starts each command line of PLANFILE at its offset with CreateProcessW (the exact command
 // line, no handle inheritance), waits for all of them up to TIMEOUT_MS (default 30000, counted
 // from the launcher's start) and writes RESULTFILE as JSON. Times are qpc ms, the clock the
 // stand-in shell logs with. Processes still running at the timeout are reported, and killed
@@ -14,7 +14,7 @@
 #include "../common/clock.h"
 #include "../common/files.h"
 #include "../common/json.h"
-#include "spec.h"
+#include "plan.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct Options {
     bool set_show = false;
     std::uint32_t show = 0;
     std::wstring cwd;
-    std::wstring spec, result;
+    std::wstring plan, result;
     std::uint32_t timeout_ms = 30000;
 };
 
@@ -55,7 +55,7 @@ bool parse_options(const std::vector<std::wstring>& args, Options& o) {
         }
     }
     if (pos.size() < 2 || pos.size() > 3) return false;
-    o.spec = pos[0];
+    o.plan = pos[0];
     o.result = pos[1];
     return pos.size() < 3 || parse_u32(pos[2], o.timeout_ms);
 }
@@ -169,7 +169,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     if (!parse_options(command_line_args(), o)) return 2;
     std::string bytes;
     std::vector<LaunchEntry> entries;
-    if (!read_file(o.spec, bytes) || !parse_spec(bytes, entries)) return 3;
+    if (!read_file(o.plan, bytes) || !parse_plan(bytes, entries)) return 3;
     std::vector<Child> children(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) children[i].entry = entries[i];
 

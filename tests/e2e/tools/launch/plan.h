@@ -12,4 +12,4 @@ struct LaunchEntry {
 };
 
 // False if the bytes end inside a record.
-bool parse_spec(const std::string& bytes, std::vector<LaunchEntry>& out);
+bool parse_plan(const std::string& bytes, std::vector<LaunchEntry>& out);

@@ -1,4 +1,4 @@
-#include "spec.h"
+#include "plan.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ std::uint32_t read_u32(const std::string& b, std::size_t at) {
 
 }  // namespace
 
-bool parse_spec(const std::string& bytes, std::vector<LaunchEntry>& out) {
+bool parse_plan(const std::string& bytes, std::vector<LaunchEntry>& out) {
     out.clear();
     std::size_t at = 0;
     while (at < bytes.size()) {

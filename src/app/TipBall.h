@@ -48,8 +48,6 @@ class TipBall final : public TrayCallbackHandler {
     ExitStatus Outcome = ExitStatus::DisplayTimeOver;
     bool ShowingParamError = false;
 
-    WindowId HostWindow() const { return hostWindow; }
-
   private:
     Platform& platform;
     WindowId hostWindow;

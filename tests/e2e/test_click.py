@@ -1,7 +1,6 @@
 """Clicks and time-outs: what the shell's callbacks make tipball do."""
 
 import os
-import shutil
 
 import harness
 import tipball as tb
@@ -13,13 +12,7 @@ IGNORED = [0x200] + list(range(0x201, 0x20A)) + [NIN_BALLOONSHOW, 0x403, 0x406]
 
 class Clicks(tb.TipballTestCase):
     def child(self, folder_name='child'):
-        """A showstate.exe in a folder of its own; returns (its Windows path, report path)."""
-        folder = os.path.join(tb.data_dir(self.session), folder_name)
-        os.makedirs(folder, exist_ok=True)
-        exe = os.path.join(folder, 'showstate.exe')
-        shutil.copy(os.path.join(self.session.exe_dir, 'showstate.exe'), exe)
-        report = self.session.new_file('showstate', '.json')
-        return harness.win_path(exe), report
+        return tb.showstate_child(self.session, folder_name)
 
     def report_of(self, path):
         harness.poll_until(lambda: os.path.exists(path), harness.WAIT_S, 'the child report')

@@ -1,7 +1,6 @@
 """Copies that take turns: the census, the start wait and the hand-over, between real processes."""
 
 import os
-import shutil
 
 import harness
 import tipball as tb
@@ -29,12 +28,8 @@ class Handover(tb.TipballTestCase):
             self.assertLess(d1['t'], a2['t'], 'two icons up at once: %s and %s' % (a1, a2))
 
     def child(self):
-        folder = os.path.join(tb.data_dir(self.session), 'child')
-        os.makedirs(folder, exist_ok=True)
-        exe = os.path.join(folder, 'showstate.exe')
-        shutil.copy(os.path.join(self.session.exe_dir, 'showstate.exe'), exe)
-        report = self.session.new_file('showstate', '.json')
-        return '"%s" "%s"' % (harness.win_path(exe), harness.win_path(report)), report
+        exe, report = tb.showstate_child(self.session)
+        return '"%s" "%s"' % (exe, harness.win_path(report)), report
 
     def run_copies(self, offsets_and_arguments, timeout=30):
         """Starts copies at their offsets (ms) in one launcher; waits for all to end."""

@@ -1,6 +1,7 @@
 """What the end-to-end tests know about tipball: its texts, and how to start and observe it."""
 
 import os
+import shutil
 import struct
 
 import harness
@@ -100,6 +101,16 @@ def data_dir(session):
     path = os.path.join(session.run_dir, 'data')
     os.makedirs(path, exist_ok=True)
     return path
+
+
+def showstate_child(session, folder_name='child'):
+    """A showstate.exe in a folder of its own, for click commands: (its Windows path, the path
+    of the report it writes when given that path as its first argument)."""
+    folder = os.path.join(data_dir(session), folder_name)
+    os.makedirs(folder, exist_ok=True)
+    exe = os.path.join(folder, 'showstate.exe')
+    shutil.copy(os.path.join(session.exe_dir, 'showstate.exe'), exe)
+    return harness.win_path(exe), session.new_file('showstate', '.json')
 
 
 class TipballTestCase(harness.SessionTestCase):

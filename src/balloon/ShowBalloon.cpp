@@ -1,3 +1,5 @@
+#include <string>
+
 #include "app/SilentEnd.h"
 #include "app/Texts.h"
 #include "app/TipBall.h"
@@ -14,7 +16,7 @@ constexpr std::uint32_t kRecordFlags = 0x17;    // NIF_MESSAGE | NIF_ICON | NIF_
 constexpr std::uint32_t kTrayCallback = 0x200;  // WM_MOUSEMOVE
 constexpr std::int32_t kErrorIconFlag = 3;      // NIIF_ERROR
 constexpr std::int32_t kDefaultIconFlag = 1;    // NIIF_INFO
-constexpr std::string_view kDefaultShowsTime = "7000";
+constexpr std::int32_t kDefaultDisplayTime = 7000;
 
 }  // namespace
 
@@ -38,8 +40,11 @@ void TipBall::ShowBalloon() {
     Notify.dwState = 0;
     Notify.dwStateMask = 0;
 
-    if (!ShowsTime || DisplayTimeValue(*ShowsTime) == 0) ShowsTime = std::string(kDefaultShowsTime);
-    const std::optional<std::int32_t> timeout = DisplayTimeValue(*ShowsTime);
+    std::optional<std::int32_t> timeout = ShowsTime ? DisplayTimeValue(*ShowsTime) : 0;
+    if (timeout == 0) {
+        ShowsTime = std::to_string(kDefaultDisplayTime);
+        timeout = kDefaultDisplayTime;
+    }
     if (!timeout) EndSilently(platform);  // no icon is up yet: nothing is shown at all
     Notify.uTimeout = *timeout;
 
@@ -48,12 +53,14 @@ void TipBall::ShowBalloon() {
     if (!TitleIcoFlag) TitleIcoFlag = kDefaultIconFlag;
     Notify.dwInfoFlags = *TitleIcoFlag;
 
+    // Everything the hold needs is ready before the add: its first census follows at once.
+    const std::u16string censusTitle = Check_Pro::CensusTitle(platform);
     platform.ShellNotifyIconA(kNimAdd, ToAnsiRecord(Notify, platform));
     StartTick = platform.TimeGetTime();
     const auto holdTime = static_cast<std::uint32_t>(Notify.uTimeout);
     // Unsigned subtraction keeps the end of the hold across the clock's wrap and sign change.
     while (platform.TimeGetTime() - StartTick < holdTime) {
-        if (Check_Pro::TakeCensus(platform) >= kGiveWayCount) {
+        if (Check_Pro::TakeCensus(platform, censusTitle) >= kGiveWayCount) {
             Outcome = ExitStatus::GaveWay;
             RemoveIconAndQuit();
         }

@@ -50,12 +50,15 @@ bool CountTitleWindow(Platform& platform, WindowId window, std::u16string_view e
     return true;
 }
 
-int TakeCensus(Platform& platform) {
+std::u16string CensusTitle(Platform& platform) {
     // Our own caption comes back through the ANSI code page, so compare with the title as it
     // survives that round trip; otherwise a copy would miss its own window on most systems.
-    const std::u16string expectedTitle = platform.FromAnsi(platform.ToAnsi(kAppTitle));
+    return platform.FromAnsi(platform.ToAnsi(kAppTitle));
+}
+
+int TakeCensus(Platform& platform, std::u16string_view censusTitle) {
     TitleWindowCount = 0;
-    CensusVisitor visitor(platform, expectedTitle);
+    CensusVisitor visitor(platform, censusTitle);
     platform.EnumWindows(visitor);
     return TitleWindowCount;
 }

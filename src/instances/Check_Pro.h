@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/Platform.h"
@@ -19,7 +20,11 @@ extern std::array<char16_t, kTitleBufferSize> TitleBuffer;
 // equals the expected title. Always lets the enumeration go on.
 bool CountTitleWindow(Platform& platform, WindowId window, std::u16string_view expectedTitle);
 
-// Counts the top-level windows captioned with the application title, this copy's own included.
-int TakeCensus(Platform& platform);
+// The application title as a copy reads its own caption back through the ANSI code page; it
+// depends on the code page alone, so a wait computes it once.
+std::u16string CensusTitle(Platform& platform);
+
+// Counts the top-level windows captioned with that title, this copy's own included.
+int TakeCensus(Platform& platform, std::u16string_view censusTitle);
 
 }  // namespace tipball::Check_Pro

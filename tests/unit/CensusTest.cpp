@@ -15,7 +15,7 @@ using testing::RunProgram;
 const std::u16string kTitle(kAppTitle);
 
 int Census(FakePlatform& platform) {
-    return Check_Pro::TakeCensus(platform);
+    return Check_Pro::TakeCensus(platform, Check_Pro::CensusTitle(platform));
 }
 
 int Count(const std::vector<std::string>& calls, const std::string& call) {

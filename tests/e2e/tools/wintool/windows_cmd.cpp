@@ -1,4 +1,4 @@
-// Lists top-level windows and closes one.
+// Lists top-level windows, closes one, and posts any message to one.
 #include <windows.h>
 
 #include <cstdint>
@@ -49,6 +49,20 @@ int cmd_close(const ToolContext& ctx, const Args& args) {
     if (args.size() != 1 || !parse_u32(args[0], hwnd)) return 2;
     BOOL ok =
         PostMessageW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(hwnd)), WM_CLOSE, 0, 0);
+    JsonObject o;
+    o.boolean("ok", ok != 0);
+    if (!ok) o.num("error", GetLastError());
+    return emit(ctx, o.text()) && ok ? 0 : 1;
+}
+
+int cmd_post(const ToolContext& ctx, const Args& args) {
+    std::uint32_t hwnd, msg, wparam;
+    long long lparam;
+    if (args.size() != 4 || !parse_u32(args[0], hwnd) || !parse_u32(args[1], msg) ||
+        !parse_u32(args[2], wparam) || !parse_i64(args[3], lparam))
+        return 2;
+    BOOL ok = PostMessageW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(hwnd)), msg, wparam,
+                           static_cast<LPARAM>(lparam));
     JsonObject o;
     o.boolean("ok", ok != 0);
     if (!ok) o.num("error", GetLastError());

@@ -4,6 +4,7 @@
 // NUL-terminated arguments read from FILE, so captions with any units arrive exactly.
 //   windows [--pid N]                          top-level windows
 //   close HWND                                 posts WM_CLOSE
+//   post HWND MSG WPARAM LPARAM                posts that message
 //   makewindow CAPTION SECONDS [--class C] [--log F]   a hidden window with that caption
 //   dialog CAPTION [--wait MS]                 a #32770 dialog's text and buttons
 //   press HWND ID [--command]                  clicks a dialog button (BM_CLICK or WM_COMMAND)
@@ -28,6 +29,7 @@ using Args = std::vector<std::wstring>;
 
 int cmd_windows(const ToolContext& ctx, const Args& args);
 int cmd_close(const ToolContext& ctx, const Args& args);
+int cmd_post(const ToolContext& ctx, const Args& args);
 int cmd_makewindow(const ToolContext& ctx, const Args& args);
 int cmd_dialog(const ToolContext& ctx, const Args& args);
 int cmd_press(const ToolContext& ctx, const Args& args);

@@ -10,9 +10,11 @@ bool IsBlank(char16_t c) {
 }  // namespace
 
 std::u16string_view ArgumentString(std::u16string_view commandLine) {
+    // CreateProcess lets a caller put blanks before the path; the path still comes first.
     std::size_t pos = 0;
-    if (!commandLine.empty() && commandLine[0] == u'"') {
-        const std::size_t close = commandLine.find(u'"', 1);
+    while (pos < commandLine.size() && IsBlank(commandLine[pos])) ++pos;
+    if (pos < commandLine.size() && commandLine[pos] == u'"') {
+        const std::size_t close = commandLine.find(u'"', pos + 1);
         pos = close == std::u16string_view::npos ? commandLine.size() : close + 1;
     } else {
         while (pos < commandLine.size() && !IsBlank(commandLine[pos])) ++pos;

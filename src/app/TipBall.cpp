@@ -7,12 +7,12 @@
 #include "app/Texts.h"
 #include "instances/AppTitle.h"
 #include "instances/StartWait.h"
+#include "params/Markers.h"
 
 namespace tipball {
 namespace {
 
 constexpr std::string_view kUsageShowsTime = "20000";
-constexpr std::u16string_view kSeparator = u";;";
 
 }  // namespace
 

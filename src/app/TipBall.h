@@ -14,7 +14,7 @@ namespace tipball {
 
 // The program's one object: the hidden host window that owns the tray icon, the balloon request
 // and the operations that show it. It lives until the process ends.
-class TipBall final : public TrayCallbackHandler {
+class TipBall final : public WindowEventHandler {
   public:
     explicit TipBall(Platform& platform);
     TipBall(const TipBall&) = delete;
@@ -27,6 +27,8 @@ class TipBall final : public TrayCallbackHandler {
     [[noreturn]] void RemoveIconAndQuit();
     void MouseMove(std::uint32_t lParam) override;
     [[noreturn]] void ShowUsageHelp();
+    void TaskbarCreated() override;
+    void CloseRequested() override;
 
     // The balloon request. Unset text reads as empty; TitleIcoFlag keeps unset apart from 0.
     std::u16string Text;
@@ -48,7 +50,22 @@ class TipBall final : public TrayCallbackHandler {
     ExitStatus Outcome = ExitStatus::DisplayTimeOver;
     bool ShowingParamError = false;
 
+    // The shell's side of the current balloon: whether it holds our icon now, whether it ever
+    // took this balloon, and when we last asked it to.
+    bool IconUp = false;
+    bool ShellTookBalloon = false;
+    std::uint32_t LastAddTry = 0;
+    // Set once the program has decided to end: from then on no event changes anything.
+    bool Ending = false;
+    // While the usage help runs, a further click on the usage balloon changes nothing.
+    bool ShowingHelp = false;
+
   private:
+    // Adds the icon with its balloon and notes whether the shell took it.
+    void AddIcon();
+    // In each pass of the hold: tries again, now and then, to get a refused icon up.
+    void KeepIconUp();
+
     Platform& platform;
     WindowId hostWindow;
 };

@@ -19,51 +19,54 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Converts the fixed-width text one character at a time so that the cut at the field's width
-// falls between characters: a double-byte character that would straddle the end is left out
-// and its place filled with a space, so the shell never sees half a character.
+// Converts the text before the field's NUL one character at a time, so that the cut falls
+// between characters: the shell reads an ANSI field up to its NUL, so the NUL always stays,
+// and a double-byte character that would not fit before it is left out. Spaces fill the rest.
 void PutAnsiField(Platform& platform, std::u16string_view fixed, std::uint8_t* out,
                   std::size_t width) {
     if (fixed.empty()) return;  // a record never filled stays all zero
+    const std::u16string_view text = fixed.substr(0, fixed.find(u'\0'));
     std::size_t used = 0;
-    for (std::size_t i = 0; i < fixed.size() && used < width;) {
+    for (std::size_t i = 0; i < text.size();) {
         std::size_t units =
-            (IsHighSurrogate(fixed[i]) && i + 1 < fixed.size() && IsLowSurrogate(fixed[i + 1])) ? 2
-                                                                                                : 1;
-        const std::string bytes = platform.ToAnsi(fixed.substr(i, units));
-        if (bytes.size() > width - used) break;
+            (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ? 2
+                                                                                             : 1;
+        const std::string bytes = platform.ToAnsi(text.substr(i, units));
+        if (bytes.size() > width - 1 - used) break;
         std::memcpy(out + used, bytes.data(), bytes.size());
         used += bytes.size();
         i += units;
     }
-    std::fill(out + used, out + width, kSpaceByte);
+    out[used] = 0;
+    std::fill(out + used + 1, out + width, kSpaceByte);
 }
 
 }  // namespace
 
 std::u16string FixedWidthText(std::u16string_view text, std::size_t width) {
-    std::u16string fixed(text.substr(0, width));
-    if (fixed.size() < width) fixed.push_back(u'\0');
+    std::u16string fixed(text.substr(0, width - 1));
+    fixed.push_back(u'\0');
     fixed.resize(width, u' ');
     return fixed;
 }
 
-NotifyRecordBytes ToAnsiRecord(const NotifyRecord& record, Platform& platform) {
+NotifyRecordBytes ToAnsiRecord(const NotifyRecord& notify, Platform& platform) {
     NotifyRecordBytes bytes{};
     std::uint8_t* out = bytes.data();
-    PutUint32(out + 0, record.cbSize);
-    PutUint32(out + 4, record.hWnd);
-    PutUint32(out + 8, record.uID);
-    PutUint32(out + 12, record.uFlags);
-    PutUint32(out + 16, record.uCallbackMessage);
-    PutUint32(out + 20, static_cast<std::uint32_t>(record.hIcon));
-    PutAnsiField(platform, record.szTip, out + 24, kTipWidth);
-    PutUint32(out + 152, record.dwState);
-    PutUint32(out + 156, record.dwStateMask);
-    PutAnsiField(platform, record.szInfo, out + 160, kInfoWidth);
-    PutUint32(out + 416, static_cast<std::uint32_t>(record.uTimeout));
-    PutAnsiField(platform, record.szInfoTitle, out + 420, kInfoTitleWidth);
-    PutUint32(out + 484, static_cast<std::uint32_t>(record.dwInfoFlags));
+    using namespace record;
+    PutUint32(out + kCbSize, notify.cbSize);
+    PutUint32(out + kHWnd, notify.hWnd);
+    PutUint32(out + kUID, notify.uID);
+    PutUint32(out + kUFlags, notify.uFlags);
+    PutUint32(out + kUCallbackMessage, notify.uCallbackMessage);
+    PutUint32(out + kHIcon, static_cast<std::uint32_t>(notify.hIcon));
+    PutAnsiField(platform, notify.szTip, out + kSzTip, kTipWidth);
+    PutUint32(out + kDwState, notify.dwState);
+    PutUint32(out + kDwStateMask, notify.dwStateMask);
+    PutAnsiField(platform, notify.szInfo, out + kSzInfo, kInfoWidth);
+    PutUint32(out + kUTimeout, static_cast<std::uint32_t>(notify.uTimeout));
+    PutAnsiField(platform, notify.szInfoTitle, out + kSzInfoTitle, kInfoTitleWidth);
+    PutUint32(out + kDwInfoFlags, static_cast<std::uint32_t>(notify.dwInfoFlags));
     return bytes;
 }
 

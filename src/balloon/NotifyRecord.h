@@ -7,11 +7,6 @@
 
 namespace tipball {
 
-// Widths of the record's text fields, in characters before conversion and in bytes after.
-constexpr std::size_t kTipWidth = 128;
-constexpr std::size_t kInfoWidth = 256;
-constexpr std::size_t kInfoTitleWidth = 64;
-
 // The one tray icon's NOTIFYICONDATAA, held with its texts as fixed-width UTF-16 fields until it
 // is handed to the shell.
 struct NotifyRecord {
@@ -30,10 +25,11 @@ struct NotifyRecord {
     std::int32_t dwInfoFlags = 0;
 };
 
-// The text, one NUL, then spaces up to the width; cut at the width (the NUL falls away then).
+// The text, one NUL, then spaces up to the width; a longer text is cut before its last
+// character, so the NUL always stays.
 std::u16string FixedWidthText(std::u16string_view text, std::size_t width);
 
 // The record's 488-byte ANSI form as the shell receives it.
-NotifyRecordBytes ToAnsiRecord(const NotifyRecord& record, Platform& platform);
+NotifyRecordBytes ToAnsiRecord(const NotifyRecord& notify, Platform& platform);
 
 }  // namespace tipball

@@ -4,18 +4,12 @@
 #include "app/Texts.h"
 #include "app/TipBall.h"
 #include "balloon/DisplayTime.h"
-#include "balloon/TrayMessages.h"
 #include "instances/Check_Pro.h"
 #include "instances/Timing.h"
 
 namespace tipball {
 namespace {
 
-constexpr std::uint32_t kIconId = 1;
-constexpr std::uint32_t kRecordFlags = 0x17;    // NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO
-constexpr std::uint32_t kTrayCallback = 0x200;  // WM_MOUSEMOVE
-constexpr std::int32_t kErrorIconFlag = 3;      // NIIF_ERROR
-constexpr std::int32_t kDefaultIconFlag = 1;    // NIIF_INFO
 constexpr std::int32_t kDefaultDisplayTime = 7000;
 
 }  // namespace
@@ -23,20 +17,20 @@ constexpr std::int32_t kDefaultDisplayTime = 7000;
 void TipBall::ShowParamError() {
     ShowingParamError = true;
     Title = std::u16string(kParamErrorTitle);
-    TitleIcoFlag = kErrorIconFlag;
+    TitleIcoFlag = kNiifError;
     ShowsTime = "0";
     ClickRun_FilePath.clear();
     ShowBalloon();
 }
 
 void TipBall::ShowBalloon() {
-    Notify.cbSize = static_cast<std::uint32_t>(kNotifyRecordSize);
+    Notify.cbSize = static_cast<std::uint32_t>(record::kSize);
     Notify.hWnd = hostWindow;
     Notify.uID = kIconId;
     Notify.uFlags = kRecordFlags;
-    Notify.uCallbackMessage = kTrayCallback;
+    Notify.uCallbackMessage = kTrayCallbackMessage;
     Notify.hIcon = static_cast<std::int32_t>(TrayIcoHandle);
-    Notify.szTip = FixedWidthText(kTrayTip, kTipWidth);
+    Notify.szTip = FixedWidthText(kTrayTip, record::kTipWidth);
     Notify.dwState = 0;
     Notify.dwStateMask = 0;
 
@@ -48,14 +42,15 @@ void TipBall::ShowBalloon() {
     if (!timeout) EndSilently(platform);  // no icon is up yet: nothing is shown at all
     Notify.uTimeout = *timeout;
 
-    Notify.szInfo = FixedWidthText(Text, kInfoWidth);
-    Notify.szInfoTitle = FixedWidthText(Title.value_or(std::u16string()), kInfoTitleWidth);
-    if (!TitleIcoFlag) TitleIcoFlag = kDefaultIconFlag;
+    Notify.szInfo = FixedWidthText(Text, record::kInfoWidth);
+    Notify.szInfoTitle = FixedWidthText(Title.value_or(std::u16string()), record::kInfoTitleWidth);
+    if (!TitleIcoFlag) TitleIcoFlag = kNiifInfo;
     Notify.dwInfoFlags = *TitleIcoFlag;
 
     // Everything the hold needs is ready before the add: its first census follows at once.
     const std::u16string censusTitle = Check_Pro::CensusTitle(platform);
-    platform.ShellNotifyIconA(kNimAdd, ToAnsiRecord(Notify, platform));
+    ShellTookBalloon = false;
+    AddIcon();
     StartTick = platform.TimeGetTime();
     const auto holdTime = static_cast<std::uint32_t>(Notify.uTimeout);
     // Unsigned subtraction keeps the end of the hold across the clock's wrap and sign change.
@@ -64,15 +59,23 @@ void TipBall::ShowBalloon() {
             Outcome = ExitStatus::GaveWay;
             RemoveIconAndQuit();
         }
+        KeepIconUp();
         platform.Sleep(kHoldPass);
         platform.PumpMessages();
     }
-    Outcome = ExitStatus::DisplayTimeOver;
+    // A balloon the shell never took was never seen: the caller must not read this as shown.
+    Outcome = ShellTookBalloon ? ExitStatus::DisplayTimeOver : ExitStatus::ShellNeverTook;
     RemoveIconAndQuit();
 }
 
 void TipBall::RemoveIconAndQuit() {
-    platform.ShellNotifyIconA(kNimDelete, ToAnsiRecord(Notify, platform));
+    // The delete waits for the shell, and a message sent meanwhile can still reach our windows:
+    // from here on no event may start a command or change the outcome.
+    Ending = true;
+    // Delete even an icon the shell never admitted to: a busy shell may hold it all the same.
+    if (Notify.cbSize != 0) {
+        static_cast<void>(platform.ShellNotifyIconA(kNimDelete, ToAnsiRecord(Notify, platform)));
+    }
     EndWith(platform, ShowingParamError ? ExitStatus::ParamError : Outcome);
 }
 

@@ -22,6 +22,7 @@ bool TryStart(Platform& platform, std::u16string_view commandLine, ShowState sho
 void TipBall::MouseMove(std::uint32_t lParam) {
     // This runs inside the window procedure: nothing may escape it.
     try {
+        if (Ending) return;
         switch (DecodeTrayEvent(lParam)) {
             case TrayEvent::Ignored:
                 return;
@@ -29,7 +30,11 @@ void TipBall::MouseMove(std::uint32_t lParam) {
                 Outcome = ExitStatus::BalloonGone;
                 RemoveIconAndQuit();
             case TrayEvent::BalloonClicked:
-                if (Title.value_or(std::u16string()) == kUsageTitle) ShowUsageHelp();
+                if (Title.value_or(std::u16string()) == kUsageTitle) {
+                    // The help's own box pumps messages: a second click must not open it again.
+                    if (ShowingHelp) return;
+                    ShowUsageHelp();
+                }
                 Outcome = ExitStatus::Clicked;
                 if (!ClickRun_FilePath.empty() &&
                     !TryStart(platform, ClickRun_FilePath,

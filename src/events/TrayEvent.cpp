@@ -1,18 +1,14 @@
 #include "events/TrayEvent.h"
 
+#include "platform/ShellNumbers.h"
+
 namespace tipball {
-namespace {
-
-constexpr std::uint16_t kBalloonTimeout = 0x404;    // NIN_BALLOONTIMEOUT
-constexpr std::uint16_t kBalloonUserClick = 0x405;  // NIN_BALLOONUSERCLICK
-
-}  // namespace
 
 TrayEvent DecodeTrayEvent(std::uint32_t lParam) {
     switch (static_cast<std::uint16_t>(lParam & 0xFFFF)) {
-        case kBalloonTimeout:
+        case kNinBalloonTimeout:
             return TrayEvent::BalloonGone;
-        case kBalloonUserClick:
+        case kNinBalloonUserClick:
             return TrayEvent::BalloonClicked;
         default:  // pointer moves, icon clicks, balloon shown or hidden
             return TrayEvent::Ignored;

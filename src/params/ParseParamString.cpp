@@ -2,20 +2,14 @@
 
 #include "app/Texts.h"
 #include "app/TipBall.h"
+#include "params/Markers.h"
 #include "params/TextOps.h"
 
 namespace tipball {
 namespace {
 
-constexpr std::u16string_view kSeparator = u";;";
-constexpr std::u16string_view kTitleMarker = u"#@";
-constexpr std::u16string_view kHiddenMarker = u"##";
-constexpr std::u16string_view kLineBreakEscape = u"\\n";
 constexpr std::u16string_view kLineBreak = u"\r\n";
 constexpr std::size_t kFieldCount = 5;
-
-constexpr std::uint32_t kImageIcon = 1;               // IMAGE_ICON
-constexpr std::uint32_t kLoadFromFileMap3D = 0x1010;  // LR_LOADFROMFILE | LR_LOADMAP3DCOLORS
 constexpr int kTrayIconSize = 16;
 
 // Keeps the characters whose ANSI form is one byte between '0' and '9'. A double-byte form is

@@ -6,24 +6,30 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ShellNumbers.h"
+
 namespace tipball {
 
 // Handles as the tray record carries them: 32-bit numbers, never HWND or HICON.
 using WindowId = std::uint32_t;
 using IconId = std::uint32_t;
 
-constexpr std::size_t kNotifyRecordSize = 488;
-using NotifyRecordBytes = std::array<std::uint8_t, kNotifyRecordSize>;
+using NotifyRecordBytes = std::array<std::uint8_t, record::kSize>;
 
 enum class ShowState : std::uint16_t { Hide = 0, ShowNormal = 1 };
 
-// Receives the tray callback message that reaches the host window.
-class TrayCallbackHandler {
+// Receives what reaches the program's windows from outside, on the pumping thread.
+class WindowEventHandler {
   public:
+    // The tray callback message that the record names, with its lParam.
     virtual void MouseMove(std::uint32_t lParam) = 0;
+    // The shell (re)started and broadcast TaskbarCreated: its tray holds none of our icons.
+    virtual void TaskbarCreated() = 0;
+    // WM_CLOSE to either window (taskkill without /F), or the session ending.
+    virtual void CloseRequested() = 0;
 
   protected:
-    ~TrayCallbackHandler() = default;
+    ~WindowEventHandler() = default;
 };
 
 // Called once for every top-level window during an enumeration.
@@ -43,8 +49,8 @@ class Platform {
 
     // Windows and the message pump.
     virtual void CreateAppWindow(std::u16string_view caption) = 0;
-    virtual WindowId CreateHostWindow(std::u16string_view caption,
-                                      TrayCallbackHandler& handler) = 0;
+    // The host window; from now on the events of both windows go to the handler.
+    virtual WindowId CreateHostWindow(std::u16string_view caption, WindowEventHandler& handler) = 0;
     virtual void HideWindow(WindowId window) = 0;
     virtual void PumpMessages() = 0;
     virtual std::uint32_t ModuleInstance() = 0;
@@ -56,7 +62,8 @@ class Platform {
     virtual void GetWindowTextA(WindowId window, char* buffer, int maxCount) = 0;
 
     // The notification area.
-    virtual void ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) = 0;
+    // The shell's answer: false when it refused, or took the record but its reply timed out.
+    virtual bool ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) = 0;
     virtual IconId LoadImageA(std::uint32_t instance, const std::string& name, std::uint32_t type,
                               int width, int height, std::uint32_t flags) = 0;
 
@@ -70,7 +77,9 @@ class Platform {
     // Usage help: a modal box, the clipboard and the environment.
     virtual void ShowMessageBox(WindowId owner, std::u16string_view text,
                                 std::u16string_view caption, std::uint32_t style) = 0;
-    virtual bool SetClipboardText(WindowId owner, const std::string& ansiText) = 0;
+    // Empties the clipboard and places both forms of one text: CF_TEXT and CF_UNICODETEXT.
+    virtual bool SetClipboardText(WindowId owner, const std::string& ansiText,
+                                  std::u16string_view unicodeText) = 0;
     virtual std::u16string GetEnvironmentValue(std::u16string_view name) = 0;
 
     // The system ANSI code page. Characters it cannot represent become '?', never a look-alike.

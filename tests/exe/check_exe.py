@@ -1,5 +1,5 @@
-"""Checks the shipped tipball.exe: a 32-bit GUI exe that needs system DLLs only, with its icon
-and its Chinese (PRC) version information.
+"""Checks the shipped tipball.exe: a 32-bit GUI exe that imports KnownDLLs only, with the
+manifest and the header flags Windows expects, its icon and its Chinese (PRC) version information.
 
     python3 tests/exe/check_exe.py build/win/tipball.exe
 
@@ -9,19 +9,55 @@ import fnmatch
 import os
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
 import pe_file
 
-RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 RESOURCE_TYPES = {1: "RT_CURSOR", 2: "RT_BITMAP", 3: "RT_ICON", 4: "RT_MENU", 5: "RT_DIALOG",
                   6: "RT_STRING", 9: "RT_ACCELERATOR", 10: "RT_RCDATA", 12: "RT_GROUP_CURSOR",
                   14: "RT_GROUP_ICON", 16: "RT_VERSION", 24: "RT_MANIFEST"}
 
-# DLLs every Windows has; anything else would have to ship beside the exe.
-SYSTEM_DLLS = ("kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "winmm.dll",
-               "advapi32.dll", "msvcrt.dll", "comctl32.dll", "comdlg32.dll", "ole32.dll",
-               "oleaut32.dll", "shlwapi.dll", "ntdll.dll", "version.dll", "ucrtbase.dll",
-               "api-ms-win-crt-*.dll", "api-ms-win-core-*.dll")
+# The import table, as a table: what the program needs, and what it may come to need. All are
+# KnownDLLs, which Windows always takes from the system folder.
+IMPORTS = {"kernel32.dll": "needed", "user32.dll": "needed", "shell32.dll": "needed",
+           "msvcrt.dll": "needed", "gdi32.dll": "allowed", "advapi32.dll": "allowed"}
+# DLLs every Windows has but looks for in the exe's folder first: a planted copy would run in our
+# process. Anything else would have to ship beside the exe.
+SYSTEM_DLLS = ("winmm.dll", "comctl32.dll", "comdlg32.dll", "ole32.dll", "oleaut32.dll",
+               "shlwapi.dll", "ntdll.dll", "version.dll", "ucrtbase.dll", "api-ms-win-crt-*.dll",
+               "api-ms-win-core-*.dll")
+
+# DllCharacteristics: ASLR, DEP, and no Remote Desktop compatibility shims.
+DLL_FLAGS = (("DYNAMIC_BASE", 0x0040), ("NX_COMPAT", 0x0100), ("TERMINAL_SERVER_AWARE", 0x8000))
+IMAGE_FILE_RELOCS_STRIPPED = 0x0001
+
+MANIFEST_ID = 1
+ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+PRIVILEGES = f"{ASM_V3}trustInfo/{ASM_V3}security/{ASM_V3}requestedPrivileges/"
+SETTINGS = f"{ASM_V3}application/{ASM_V3}windowsSettings/"
+COMMON_CONTROLS = "Microsoft.Windows.Common-Controls"
+DEPENDENCY = f"{ASM_V1}dependency/{ASM_V1}dependentAssembly/{ASM_V1}assemblyIdentity"
+# (what, element path under <assembly>, attribute or None for the text, accepted values). The
+# namespaces are part of each path: Windows ignores an element in the wrong one.
+MANIFEST_VALUES = (
+    ("execution level", PRIVILEGES + ASM_V3 + "requestedExecutionLevel", "level", ("asInvoker",)),
+    ("uiAccess", PRIVILEGES + ASM_V3 + "requestedExecutionLevel", "uiAccess", ("false",)),
+    ("dpiAwareness", SETTINGS + SETTINGS_2016 + "dpiAwareness", None, ("PerMonitorV2",)),
+    ("dpiAware", SETTINGS + SETTINGS_2005 + "dpiAware", None, ("true/pm",)),
+    ("Common Controls type", DEPENDENCY, "type", ("win32",)),
+    ("Common Controls version", DEPENDENCY, "version", ("6.0.0.0",)),
+    ("Common Controls processorArchitecture", DEPENDENCY, "processorArchitecture", ("x86", "*")),
+    ("Common Controls publicKeyToken", DEPENDENCY, "publicKeyToken", ("6595b64144ccf1df",)),
+)
+SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+                "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+                "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11"}
 
 ICON_GROUP_ID = 1
 ICON_IMAGES = ((32, 8), (16, 8), (48, 32), (16, 32))  # (size, bits per pixel), in group order
@@ -48,6 +84,19 @@ def check_headers(pe):
     return faults
 
 
+def check_flags(pe):
+    faults = [f"DllCharacteristics lacks {name}" for name, bit in DLL_FLAGS
+              if not pe["dll_characteristics"] & bit]
+    relocations = pe_file.directory(pe, pe_file.BASE_RELOCATION_DIRECTORY)
+    if not relocations or not relocations[1] or \
+            pe["characteristics"] & IMAGE_FILE_RELOCS_STRIPPED:
+        faults.append("no base relocations: Windows cannot move the image, so DYNAMIC_BASE "
+                      "gives no ASLR")
+    shown = ", ".join(name for name, bit in DLL_FLAGS if pe["dll_characteristics"] & bit)
+    return faults, (f"flags: {shown or 'none'}; base relocations: "
+                    f"{relocations[1] if relocations else 0} bytes")
+
+
 def is_system_dll(name):
     return any(fnmatch.fnmatchcase(name.lower(), pattern) for pattern in SYSTEM_DLLS)
 
@@ -55,8 +104,66 @@ def is_system_dll(name):
 def check_imports(dlls):
     if not dlls:
         return ["the exe imports no DLL at all: not a linked Windows program"]
-    return [f"imports {name}, which is not a system DLL (link it statically)"
-            for name in dlls if not is_system_dll(name)]
+    faults = []
+    for name in dlls:
+        if name.lower() in IMPORTS:
+            continue
+        if is_system_dll(name):
+            faults.append(f"imports {name}, which is not a KnownDLL: Windows looks for it in "
+                          f"the exe's folder first (load it from the system folder at run time)")
+        else:
+            faults.append(f"imports {name}, which is not a system DLL (link it statically)")
+    imported = {name.lower() for name in dlls}
+    faults += [f"does not import {name}" for name, role in IMPORTS.items()
+               if role == "needed" and name not in imported]
+    return faults
+
+
+def manifest_values(root):
+    """{what: [values found]} for each row of MANIFEST_VALUES."""
+    found = {}
+    for what, path, attribute, _ in MANIFEST_VALUES:
+        elements = root.findall(path)
+        if path == DEPENDENCY:
+            elements = [element for element in elements if element.get("name") == COMMON_CONTROLS]
+        values = [element.text if attribute is None else element.get(attribute)
+                  for element in elements]
+        found[what] = [value.strip() for value in values if value is not None]
+    return found
+
+
+def check_manifest(resources):
+    manifests = find(resources, RT_MANIFEST, MANIFEST_ID)
+    if not manifests:
+        return [f"no manifest (RT_MANIFEST {MANIFEST_ID})"], None
+    if len(manifests) > 1:
+        return [f"{len(manifests)} manifests {MANIFEST_ID}, one per language: expected one"], None
+    try:
+        root = ElementTree.fromstring(next(iter(manifests.values())))
+    except ElementTree.ParseError as error:
+        return [f"the manifest is not well-formed XML ({error}): Windows refuses to start "
+                f"the exe"], None
+    if root.tag != ASM_V1 + "assembly" or root.get("manifestVersion") != "1.0":
+        return [f"the manifest's root is {root.tag} version {root.get('manifestVersion')}, "
+                f"expected {ASM_V1}assembly version 1.0"], None
+    faults = []
+    found = manifest_values(root)
+    for what, _, _, accepted in MANIFEST_VALUES:
+        values = found[what]
+        if not values:
+            faults.append(f"the manifest has no {what}")
+        elif len(values) > 1 or values[0].lower() not in (value.lower() for value in accepted):
+            faults.append(f"the manifest's {what} is {' and '.join(values)}, "
+                          f"expected {' or '.join(accepted)}")
+    listed = [element.get("Id", "").lower() for element in root.findall(
+        f"{COMPATIBILITY}compatibility/{COMPATIBILITY}application/{COMPATIBILITY}supportedOS")]
+    faults += [f"the manifest's supportedOS lacks {name} ({guid})"
+               for guid, name in SUPPORTED_OS.items() if guid not in listed]
+    faults += [f"the manifest's supportedOS lists {guid}, which is not one of "
+               f"{', '.join(SUPPORTED_OS.values())}" for guid in listed if guid not in SUPPORTED_OS]
+    systems = ", ".join(SUPPORTED_OS.get(guid, guid) for guid in listed) or "none"
+    shown = "; ".join(f"{what} {'/'.join(values) or '-'}" for what, values in found.items())
+    return faults, f"manifest: {shown}; supportedOS {systems}"
 
 
 def find(resources, kind, name):
@@ -209,12 +316,15 @@ def check(path):
         summary[0] += ", {}, PE32, {}".format(
             {0x14C: "i386"}.get(pe["machine"], f"machine {pe['machine']:#x}"),
             {2: "Windows GUI", 3: "console"}.get(pe["subsystem"], f"subsystem {pe['subsystem']}"))
+        flag_faults, line = check_flags(pe)
+        faults += flag_faults
+        summary.append(line)
         dlls = pe_file.imported_dlls(pe, data)
         summary.append("DLLs: " + (", ".join(dlls) or "none"))
         faults += check_imports(dlls)
         resources = pe_file.resources(pe, data)
         summary.append("resources: " + resource_list(resources))
-        for part in (check_icons, check_version):
+        for part in (check_manifest, check_icons, check_version):
             part_faults, line = part(resources)
             faults += part_faults
             summary += [line] if line else []

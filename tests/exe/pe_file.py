@@ -3,6 +3,7 @@ import struct
 
 IMPORT_DIRECTORY = 1
 RESOURCE_DIRECTORY = 2
+BASE_RELOCATION_DIRECTORY = 5
 DELAY_IMPORT_DIRECTORY = 13
 
 
@@ -25,20 +26,22 @@ def c_string(data, offset):
 
 
 def read_pe(data):
-    """A dict with machine, magic, subsystem, directories [(rva, size)] and sections."""
+    """A dict with machine, characteristics, magic, subsystem, dll_characteristics, directories
+    [(rva, size)] and sections."""
     if data[:2] != b"MZ":
         raise BadFile("no MZ header: not an exe")
     (pe_offset,) = unpack("<I", data, 0x3C)
     if data[pe_offset:pe_offset + 4] != b"PE\0\0":
         raise BadFile("no PE signature")
-    machine, section_count, _, _, _, optional_size, _ = unpack("<HHIIIHH", data, pe_offset + 4)
+    machine, section_count, _, _, _, optional_size, characteristics = unpack(
+        "<HHIIIHH", data, pe_offset + 4)
     optional = pe_offset + 24
     (magic,) = unpack("<H", data, optional)
-    pe = {"machine": machine, "magic": magic, "subsystem": None, "directories": [],
-          "sections": []}
+    pe = {"machine": machine, "characteristics": characteristics, "magic": magic,
+          "subsystem": None, "dll_characteristics": None, "directories": [], "sections": []}
     if magic != 0x10B:
         return pe  # not PE32: the checks stop at the header
-    (pe["subsystem"],) = unpack("<H", data, optional + 68)
+    pe["subsystem"], pe["dll_characteristics"] = unpack("<HH", data, optional + 68)
     (directory_count,) = unpack("<I", data, optional + 92)
     for index in range(min(directory_count, 16)):
         pe["directories"].append(unpack("<II", data, optional + 96 + 8 * index))

@@ -1,5 +1,5 @@
 """Makes sure the exe checker rejects what it must: each case is a real exe (built here with
-MinGW-w64 from res/) that is wrong in exactly one way.
+MinGW-w64 from res/, linked with the program's header flags) that is wrong in exactly one way.
 
     python3 -m unittest discover -s tests/exe
 """
@@ -17,8 +17,18 @@ CC = "i686-w64-mingw32-gcc"
 CXX = "i686-w64-mingw32-g++"
 WINDRES = "i686-w64-mingw32-windres"
 
+# Imports from KERNEL32, USER32, SHELL32 and msvcrt, as the program does.
 GUI_MAIN = """#include <windows.h>
+int WINAPI WinMain(HINSTANCE a, HINSTANCE b, LPSTR c, int d) {
+    return LoadIconA(a, (LPCSTR)1) == 0 || !Shell_NotifyIconA(NIM_DELETE, NULL); }
+"""
+NO_SHELL_MAIN = """#include <windows.h>
 int WINAPI WinMain(HINSTANCE a, HINSTANCE b, LPSTR c, int d) { return LoadIconA(a, (LPCSTR)1) == 0; }
+"""
+WINMM_MAIN = """#include <windows.h>
+#include <mmsystem.h>
+int WINAPI WinMain(HINSTANCE a, HINSTANCE b, LPSTR c, int d) {
+    return LoadIconA(a, (LPCSTR)1) == 0 || !Shell_NotifyIconA(NIM_DELETE, NULL) || !timeGetTime(); }
 """
 # std::string pulls in libstdc++, which is a DLL unless linked statically.
 CXX_MAIN = """#include <windows.h>
@@ -57,12 +67,49 @@ def pe_field(data, offset_in_pe, fmt, value):
     return bytes(out)
 
 
+DLL_CHARACTERISTICS = 24 + 70  # from the PE signature
+
+
+def without_flag(data, bit):
+    (pe_offset,) = struct.unpack_from("<I", data, 0x3C)
+    (flags,) = struct.unpack_from("<H", data, pe_offset + DLL_CHARACTERISTICS)
+    return pe_field(data, DLL_CHARACTERISTICS, "<H", flags & ~bit)
+
+
 def opaque_alpha(data, size):
     header = struct.pack("<IiiHH", 40, size, 2 * size, 1, 32)
     pixels = data.index(header) + 40
     out = bytearray(data)
     out[pixels + 3:pixels + 4 * size * size:4] = b"\xff" * (size * size)
     return bytes(out)
+
+
+# Faults a manifest can have that Windows would act on: (name, text, replacement, reason).
+MANIFEST_EDITS = [
+    ("cut short", "</assembly>", "", "not well-formed XML"),
+    ("asks for elevation", 'level="asInvoker"', 'level="requireAdministrator"',
+     "execution level is requireAdministrator, expected asInvoker"),
+    ("uiAccess", 'uiAccess="false"', 'uiAccess="true"', "uiAccess is true, expected false"),
+    ("trustInfo in the wrong namespace", '<trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">',
+     "<trustInfo>", "has no execution level"),
+    ("no Windows 10", '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>', "",
+     "lacks Windows 10 and 11"),
+    ("Windows Vista listed", "<application>",
+     '<application><supportedOS Id="{e2011457-1546-43c5-a5fe-008deee3d3f0}"/>',
+     "lists {e2011457-1546-43c5-a5fe-008deee3d3f0}"),
+    ("per-monitor v1", ">PerMonitorV2<", ">PerMonitor<",
+     "dpiAwareness is PerMonitor, expected PerMonitorV2"),
+    ("dpiAwareness in the 2005 namespace", "SMI/2016/WindowsSettings", "SMI/2005/WindowsSettings",
+     "has no dpiAwareness"),
+    ("system-aware fallback", ">true/pm<", ">true<", "dpiAware is true, expected true/pm"),
+    ("Common Controls 5", 'version="6.0.0.0"', 'version="5.82.0.0"',
+     "Common Controls version is 5.82.0.0, expected 6.0.0.0"),
+    ("x64 Common Controls", 'processorArchitecture="x86" publicKeyToken',
+     'processorArchitecture="amd64" publicKeyToken',
+     "processorArchitecture is amd64, expected x86 or *"),
+    ("no Common Controls", "Microsoft.Windows.Common-Controls", "Microsoft.Windows.Other",
+     "has no Common Controls version"),
+]
 
 
 @unittest.skipUnless(all(shutil.which(tool) for tool in (CC, CXX, WINDRES)), "needs MinGW-w64")
@@ -76,10 +123,12 @@ class CheckExeTest(unittest.TestCase):
             cls.icon = icon.read()
         with open(os.path.join(RES, "tipball.rc"), encoding="utf-8") as script:
             rc = script.read()
-        with open(os.path.join(cls.work, "main.c"), "w") as source:
-            source.write(GUI_MAIN)
-        with open(os.path.join(cls.work, "main.cpp"), "w") as source:
-            source.write(CXX_MAIN)
+        with open(os.path.join(RES, "tipball.manifest"), encoding="utf-8") as manifest:
+            cls.manifest = manifest.read()
+        for name, text in (("main.c", GUI_MAIN), ("main.cpp", CXX_MAIN),
+                           ("noshell.c", NO_SHELL_MAIN), ("winmm.c", WINMM_MAIN)):
+            with open(os.path.join(cls.work, name), "w") as source:
+                source.write(text)
         cls.good = cls.build("good", rc, cls.icon)
         cls.exes = {
             "good": cls.good,
@@ -88,15 +137,29 @@ class CheckExeTest(unittest.TestCase):
                 "nostring", rc.replace('VALUE "LegalTrademarks"', "//"), cls.icon),
             "no resources": cls.build("bare", None, cls.icon),
             "shared libstdc++": cls.build("shared", rc, cls.icon, source="main.cpp", static=False),
+            "no manifest": cls.build(
+                "nomanifest", rc.replace("CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST", "//"),
+                cls.icon),
+            "relocations dropped": cls.build("noreloc", rc, cls.icon,
+                                             flags=("-Wl,--disable-reloc-section",)),
+            "static WINMM": cls.build("winmm", rc, cls.icon, source="winmm.c",
+                                      flags=("-lwinmm",)),
+            "no SHELL32": cls.build("noshell", rc, cls.icon, source="noshell.c"),
         }
+        # Each is the shipped manifest with one edit: (name, text, replacement, reason).
+        cls.manifest_cases = [
+            (name, cls.build(f"manifest{index}", rc, cls.icon,
+                             manifest=cls.manifest.replace(find, replace, 1)), reason)
+            for index, (name, find, replace, reason) in enumerate(MANIFEST_EDITS)]
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.work)
 
     @classmethod
-    def build(cls, name, rc, ico, source="main.c", static=True):
-        """An exe from the given resource script (None: no resources) and icon file."""
+    def build(cls, name, rc, ico, source="main.c", static=True, manifest=None, flags=()):
+        """An exe from the given resource script (None: no resources), icon file and manifest
+        (None: the one in res/), linked with the program's header flags and then flags."""
         folder = os.path.join(cls.work, name)
         os.mkdir(folder)
         objects = []
@@ -105,11 +168,15 @@ class CheckExeTest(unittest.TestCase):
                 icon.write(ico)
             with open(os.path.join(folder, "tipball.rc"), "w", encoding="utf-8") as script:
                 script.write(rc)
-            run(WINDRES, "-O", "coff", "-I", folder, "tipball.rc", "res.o", cwd=folder)
+            if manifest is not None:
+                with open(os.path.join(folder, "tipball.manifest"), "w", encoding="utf-8") as out:
+                    out.write(manifest)
+            run(WINDRES, "-O", "coff", "-I", folder, "-I", RES, "tipball.rc", "res.o", cwd=folder)
             objects.append("res.o")
         compiler = CXX if source.endswith(".cpp") else CC
         run(compiler, "-mwindows", "-s", *(["-static"] if static else []),
-            os.path.join(cls.work, source), *objects, "-o", "app.exe", cwd=folder)
+            "-Wl,--dynamicbase,--nxcompat,--tsaware", os.path.join(cls.work, source), *objects,
+            *flags, "-o", "app.exe", cwd=folder)
         with open(os.path.join(folder, "app.exe"), "rb") as exe:
             return exe.read()
 
@@ -152,7 +219,14 @@ class CheckExeTest(unittest.TestCase):
                                     after=utf16("Translation")),
              "Translation is ['0409/1200']"),
             ("truncated file", good[:len(good) * 2 // 3], "cannot read the exe"),
-        ]
+            ("no manifest", self.exes["no manifest"], "no manifest (RT_MANIFEST 1)"),
+            ("no ASLR", without_flag(good, 0x0040), "lacks DYNAMIC_BASE"),
+            ("no DEP", without_flag(good, 0x0100), "lacks NX_COMPAT"),
+            ("not TS-aware", without_flag(good, 0x8000), "lacks TERMINAL_SERVER_AWARE"),
+            ("relocations dropped", self.exes["relocations dropped"], "no base relocations"),
+            ("static WINMM", self.exes["static WINMM"], "imports WINMM.dll, which is not a KnownDLL"),
+            ("no SHELL32", self.exes["no SHELL32"], "does not import shell32.dll"),
+        ] + self.manifest_cases
         for name, data, reason in cases:
             with self.subTest(name):
                 code, output = self.check(data)

@@ -60,7 +60,28 @@ void FakePlatform::At(std::uint32_t time, std::function<void()> action) {
 }
 
 void FakePlatform::TrayEventAt(std::uint32_t time, std::uint32_t lParam) {
-    At(time, [this, lParam] { trayHandler->MouseMove(lParam); });
+    At(time, [this, lParam] { DeliverTrayEvent(lParam); });
+}
+
+void FakePlatform::ShellRestartAt(std::uint32_t time) {
+    At(time, [this] {
+        calls.push_back("shell restart");
+        iconsUp.clear();
+        eventHandler->TaskbarCreated();
+    });
+}
+
+void FakePlatform::CloseAt(std::uint32_t time) {
+    At(time, [this] { DeliverClose(); });
+}
+
+void FakePlatform::DeliverTrayEvent(std::uint32_t lParam) {
+    eventHandler->MouseMove(lParam);
+}
+
+void FakePlatform::DeliverClose() {
+    calls.push_back("close request");
+    eventHandler->CloseRequested();
 }
 
 void FakePlatform::AddForeignWindow(std::u16string caption) {
@@ -68,13 +89,17 @@ void FakePlatform::AddForeignWindow(std::u16string caption) {
 }
 
 int FakePlatform::Adds() const {
-    return static_cast<int>(std::count_if(shellCalls.begin(), shellCalls.end(),
-                                          [](const ShellCall& c) { return c.message == 0; }));
+    return Calls(kNimAdd);
 }
 
 int FakePlatform::Deletes() const {
-    return static_cast<int>(std::count_if(shellCalls.begin(), shellCalls.end(),
-                                          [](const ShellCall& c) { return c.message == 2; }));
+    return Calls(kNimDelete);
+}
+
+int FakePlatform::Calls(std::uint32_t message) const {
+    return static_cast<int>(
+        std::count_if(shellCalls.begin(), shellCalls.end(),
+                      [message](const ShellCall& c) { return c.message == message; }));
 }
 
 void FakePlatform::CreateAppWindow(std::u16string_view caption) {
@@ -83,10 +108,10 @@ void FakePlatform::CreateAppWindow(std::u16string_view caption) {
     calls.push_back("app window");
 }
 
-WindowId FakePlatform::CreateHostWindow(std::u16string_view caption, TrayCallbackHandler& handler) {
+WindowId FakePlatform::CreateHostWindow(std::u16string_view caption, WindowEventHandler& handler) {
     hostWindow = nextWindow++;
     windows.push_back({hostWindow, std::u16string(caption)});
-    trayHandler = &handler;
+    eventHandler = &handler;
     calls.push_back("host window");
     return hostWindow;
 }
@@ -128,10 +153,35 @@ void FakePlatform::GetWindowTextA(WindowId window, char* buffer, int maxCount) {
     buffer[copied] = '\0';
 }
 
-void FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) {
-    calls.push_back(message == 0 ? "add" : message == 2 ? "delete" : "notify");
-    shellCalls.push_back({message, record, now});
-    if (endAtAdd && message == 0) EndProcess(0);
+bool FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) {
+    calls.push_back(message == kNimAdd      ? "add"
+                    : message == kNimModify ? "modify"
+                    : message == kNimDelete ? "delete"
+                                            : "notify");
+    if (whileShellCall) whileShellCall(message);
+    std::uint32_t window = 0, id = 0;
+    for (int i = 3; i >= 0; --i) window = (window << 8) | record[record::kHWnd + i];
+    for (int i = 3; i >= 0; --i) id = (id << 8) | record[record::kUID + i];
+    const auto key = std::make_pair(window, id);
+    const auto held = std::find(iconsUp.begin(), iconsUp.end(), key);
+    bool answer = false;
+    if (message == kNimAdd) {
+        if (refuseAdds > 0) {
+            --refuseAdds;
+        } else if (held == iconsUp.end()) {
+            iconsUp.push_back(key);
+            answer = takeAddsButFail == 0;
+            if (takeAddsButFail > 0) --takeAddsButFail;
+        }
+    } else if (message == kNimModify) {
+        answer = held != iconsUp.end();
+    } else if (message == kNimDelete) {
+        answer = held != iconsUp.end();
+        if (answer) iconsUp.erase(held);
+    }
+    shellCalls.push_back({message, record, now, answer});
+    if (endAtAdd && message == kNimAdd) EndProcess(0);
+    return answer;
 }
 
 IconId FakePlatform::LoadImageA(std::uint32_t instance, const std::string& name, std::uint32_t type,
@@ -160,10 +210,11 @@ void FakePlatform::ShowMessageBox(WindowId owner, std::u16string_view text,
     calls.push_back("message box closed");
 }
 
-bool FakePlatform::SetClipboardText(WindowId owner, const std::string& ansiText) {
+bool FakePlatform::SetClipboardText(WindowId owner, const std::string& ansiText,
+                                    std::u16string_view unicodeText) {
     calls.push_back("clipboard");
     if (clipboardFails) return false;
-    clipboardWrites.emplace_back(owner, ansiText);
+    clipboardWrites.push_back({owner, ansiText, std::u16string(unicodeText)});
     return true;
 }
 

@@ -27,9 +27,10 @@ struct FakeWindow {
 };
 
 struct ShellCall {
-    std::uint32_t message;  // NIM_ADD 0, NIM_DELETE 2
+    std::uint32_t message;  // NIM_ADD 0, NIM_MODIFY 1, NIM_DELETE 2
     NotifyRecordBytes record;
     std::uint32_t time;
+    bool answer;
 };
 
 struct StartedProcess {
@@ -56,7 +57,12 @@ class FakePlatform final : public Platform {
     std::vector<ShellCall> shellCalls;
     std::vector<StartedProcess> started;
     std::vector<MessageBoxCall> messageBoxes;
-    std::vector<std::pair<WindowId, std::string>> clipboardWrites;
+    struct ClipboardWrite {
+        WindowId owner;
+        std::string ansiText;
+        std::u16string unicodeText;
+    };
+    std::vector<ClipboardWrite> clipboardWrites;
 
     std::vector<FakeWindow> windows;  // top-level windows in enumeration order
     std::u16string commandLine = u"tipball.exe";
@@ -69,6 +75,14 @@ class FakePlatform final : public Platform {
     bool endAtAdd = false;
     bool clipboardFails = false;
     std::function<void()> whileMessageBoxOpen;
+
+    // The shell: the icons it holds (by window and identifier), and how it answers. It refuses
+    // an add of an icon it holds and a modify or delete of one it lacks, as the real one does.
+    std::vector<std::pair<WindowId, std::uint32_t>> iconsUp;
+    int refuseAdds = 0;       // the next adds fail and are not kept (no tray yet)
+    int takeAddsButFail = 0;  // the next adds are kept but answered FALSE (a reply timed out)
+    // Runs as the shell receives a call, before it answers (a message sent meanwhile).
+    std::function<void(std::uint32_t message)> whileShellCall;
 
     struct LoadImageCall {
         std::uint32_t instance;
@@ -83,15 +97,23 @@ class FakePlatform final : public Platform {
     void At(std::uint32_t time, std::function<void()> action);
     // Queues a tray callback for the host window at the first pump at or after the given time.
     void TrayEventAt(std::uint32_t time, std::uint32_t lParam);
+    // The shell restarts at that time: it forgets every icon and broadcasts TaskbarCreated.
+    void ShellRestartAt(std::uint32_t time);
+    // WM_CLOSE (or the end of the session) reaches the program's windows at that time.
+    void CloseAt(std::uint32_t time);
+    // The same events at once, as from inside a modal loop or a shell call.
+    void DeliverTrayEvent(std::uint32_t lParam);
+    void DeliverClose();
 
     void AddForeignWindow(std::u16string caption);
     WindowId appWindow = 0;
     WindowId hostWindow = 0;
     int Adds() const;
     int Deletes() const;
+    int Calls(std::uint32_t message) const;
 
     void CreateAppWindow(std::u16string_view caption) override;
-    WindowId CreateHostWindow(std::u16string_view caption, TrayCallbackHandler& handler) override;
+    WindowId CreateHostWindow(std::u16string_view caption, WindowEventHandler& handler) override;
     void HideWindow(WindowId window) override;
     void PumpMessages() override;
     std::uint32_t ModuleInstance() override { return kModuleInstance; }
@@ -101,7 +123,7 @@ class FakePlatform final : public Platform {
     void EnumWindows(WindowVisitor& visitor) override;
     void GetWindowTextA(WindowId window, char* buffer, int maxCount) override;
 
-    void ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) override;
+    bool ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) override;
     IconId LoadImageA(std::uint32_t instance, const std::string& name, std::uint32_t type,
                       int width, int height, std::uint32_t flags) override;
 
@@ -112,7 +134,8 @@ class FakePlatform final : public Platform {
 
     void ShowMessageBox(WindowId owner, std::u16string_view text, std::u16string_view caption,
                         std::uint32_t style) override;
-    bool SetClipboardText(WindowId owner, const std::string& ansiText) override;
+    bool SetClipboardText(WindowId owner, const std::string& ansiText,
+                          std::u16string_view unicodeText) override;
     std::u16string GetEnvironmentValue(std::u16string_view name) override;
 
     std::string ToAnsi(std::u16string_view text) override;
@@ -127,7 +150,7 @@ class FakePlatform final : public Platform {
         std::function<void()> action;
     };
     std::vector<Scheduled> scheduled;
-    TrayCallbackHandler* trayHandler = nullptr;
+    WindowEventHandler* eventHandler = nullptr;
     WindowId nextWindow = 0x10010;
     void* toAnsi;
     void* fromAnsi;

@@ -27,32 +27,19 @@ NotifyRecordBytes RecordWith(FakePlatform& platform, std::u16string_view tip,
                              std::u16string_view info, std::u16string_view title) {
     NotifyRecord record;
     record.cbSize = 488;
-    record.szTip = FixedWidthText(tip, kTipWidth);
-    record.szInfo = FixedWidthText(info, kInfoWidth);
-    record.szInfoTitle = FixedWidthText(title, kInfoTitleWidth);
+    record.szTip = FixedWidthText(tip, record::kTipWidth);
+    record.szInfo = FixedWidthText(info, record::kInfoWidth);
+    record.szInfoTitle = FixedWidthText(title, record::kInfoTitleWidth);
     return ToAnsiRecord(record, platform);
 }
 
 TEST(NotifyRecord, HoldsTheTipAndTheErrorTitleAsCodePage936Bytes) {
     FakePlatform platform(936);
     const NotifyRecordBytes bytes = RecordWith(platform, u"气泡提示", u"", u"参数错误！");
-    EXPECT_EQ(Field(bytes, 24, 128), Expected("\xC6\xF8\xC5\xDD\xCC\xE1\xCA\xBE", 1, 119));
+    EXPECT_EQ(Field(bytes, record::kSzTip, 128),
+              Expected("\xC6\xF8\xC5\xDD\xCC\xE1\xCA\xBE", 1, 119));
     EXPECT_EQ(Field(bytes, 420, 64), Expected("\xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3\xA3\xA1", 1, 53));
     EXPECT_EQ(Field(bytes, 160, 256), Expected("", 1, 255));
-}
-
-TEST(NotifyRecord, CutsEachTextAtItsFieldWidth) {
-    FakePlatform latin(1252);
-    EXPECT_EQ(Field(RecordWith(latin, u"", std::u16string(255, u'a'), u""), 160, 256),
-              Expected(std::string(255, 'a'), 1, 0));
-    EXPECT_EQ(Field(RecordWith(latin, u"", std::u16string(256, u'a'), u""), 160, 256),
-              Expected(std::string(256, 'a'), 0, 0));
-    EXPECT_EQ(Field(RecordWith(latin, u"", std::u16string(400, u'a'), u""), 160, 256),
-              Expected(std::string(256, 'a'), 0, 0));
-    EXPECT_EQ(Field(RecordWith(latin, u"", u"", std::u16string(63, u'T')), 420, 64),
-              Expected(std::string(63, 'T'), 1, 0));
-    EXPECT_EQ(Field(RecordWith(latin, u"", u"", std::u16string(64, u'T')), 420, 64),
-              Expected(std::string(64, 'T'), 0, 0));
 }
 
 std::string Repeat(std::string_view unit, std::size_t count) {
@@ -61,20 +48,63 @@ std::string Repeat(std::string_view unit, std::size_t count) {
     return text;
 }
 
-TEST(NotifyRecord, FitsDoubleByteTextsWithoutSplittingACharacter) {
-    FakePlatform platform(936);
-    const std::string zhong = "\xD6\xD0";  // 中
-    // 128 double-byte characters fill the field exactly, with no NUL.
-    EXPECT_EQ(Field(RecordWith(platform, u"", std::u16string(128, u'中'), u""), 160, 256),
-              Expected(Repeat(zhong, 128), 0, 0));
-    // 127 leave room for the NUL and one space.
-    EXPECT_EQ(Field(RecordWith(platform, u"", std::u16string(127, u'中'), u""), 160, 256),
-              Expected(Repeat(zhong, 127), 1, 1));
-    // One byte left for a double-byte character: it is left out, never cut in half.
-    EXPECT_EQ(Field(RecordWith(platform, u"", u"a" + std::u16string(200, u'中'), u""), 160, 256),
-              Expected("a" + Repeat(zhong, 127), 0, 1));
-    EXPECT_EQ(Field(RecordWith(platform, u"", u"", u"a" + std::u16string(40, u'中')), 420, 64),
-              Expected("a" + Repeat(zhong, 31), 0, 1));
+std::u16string Repeat16(std::u16string_view unit, std::size_t count) {
+    std::u16string text;
+    for (std::size_t i = 0; i < count; ++i) text += unit;
+    return text;
+}
+
+enum class TextField { Tip, Info, Title };
+
+// The shell reads an ANSI field up to its NUL: a long text is cut so that its NUL always stays,
+// never inside a double-byte character, and never reads on into the next field.
+TEST(NotifyRecord, CutsEachTextBeforeItsNulAtAndAroundTheFieldWidth) {
+    const std::string zhong = "\xD6\xD0";  // 中 in code page 936
+    struct Case {
+        const char* name;
+        unsigned codePage;
+        TextField field;
+        std::u16string text;
+        std::string kept;  // the bytes before the NUL
+    };
+    const Case cases[] = {
+        {"text 254 single", 1252, TextField::Info, Repeat16(u"a", 254), std::string(254, 'a')},
+        {"text 255 single", 1252, TextField::Info, Repeat16(u"a", 255), std::string(255, 'a')},
+        {"text 256 single", 1252, TextField::Info, Repeat16(u"a", 256), std::string(255, 'a')},
+        {"text 400 single", 1252, TextField::Info, Repeat16(u"a", 400), std::string(255, 'a')},
+        {"title 62 single", 1252, TextField::Title, Repeat16(u"T", 62), std::string(62, 'T')},
+        {"title 63 single", 1252, TextField::Title, Repeat16(u"T", 63), std::string(63, 'T')},
+        {"title 64 single", 1252, TextField::Title, Repeat16(u"T", 64), std::string(63, 'T')},
+        {"tip 127 single", 1252, TextField::Tip, Repeat16(u"p", 127), std::string(127, 'p')},
+        {"tip 128 single", 1252, TextField::Tip, Repeat16(u"p", 128), std::string(127, 'p')},
+        {"text 127 double", 936, TextField::Info, Repeat16(u"中", 127), Repeat(zhong, 127)},
+        {"text 128 double", 936, TextField::Info, Repeat16(u"中", 128), Repeat(zhong, 127)},
+        {"text a+127 double", 936, TextField::Info, u"a" + Repeat16(u"中", 127),
+         "a" + Repeat(zhong, 127)},
+        {"text a+200 double", 936, TextField::Info, u"a" + Repeat16(u"中", 200),
+         "a" + Repeat(zhong, 127)},
+        {"title 31 double", 936, TextField::Title, Repeat16(u"中", 31), Repeat(zhong, 31)},
+        {"title 32 double", 936, TextField::Title, Repeat16(u"中", 32), Repeat(zhong, 31)},
+        {"title a+40 double", 936, TextField::Title, u"a" + Repeat16(u"中", 40),
+         "a" + Repeat(zhong, 31)},
+        {"tip 64 double", 936, TextField::Tip, Repeat16(u"中", 64), Repeat(zhong, 63)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform(c.codePage);
+        const std::u16string_view none;
+        const NotifyRecordBytes bytes =
+            RecordWith(platform, c.field == TextField::Tip ? c.text : none,
+                       c.field == TextField::Info ? c.text : none,
+                       c.field == TextField::Title ? c.text : none);
+        const std::size_t offset = c.field == TextField::Tip    ? record::kSzTip
+                                   : c.field == TextField::Info ? record::kSzInfo
+                                                                : record::kSzInfoTitle;
+        const std::size_t width = c.field == TextField::Tip    ? record::kTipWidth
+                                  : c.field == TextField::Info ? record::kInfoWidth
+                                                               : record::kInfoTitleWidth;
+        EXPECT_EQ(Field(bytes, offset, width), Expected(c.kept, 1, width - 1 - c.kept.size()));
+    }
 }
 
 TEST(NotifyRecord, TurnsWhatTheCodePageCannotHoldIntoQuestionMarks) {

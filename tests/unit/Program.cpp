@@ -48,7 +48,7 @@ std::uint32_t RunProgram(FakePlatform& platform, std::u16string_view argumentStr
 
 ShellRecord FirstBalloon(FakePlatform& platform) {
     for (const ShellCall& call : platform.shellCalls) {
-        if (call.message == 0) return ReadRecord(call.record, platform);
+        if (call.message == kNimAdd) return ReadRecord(call.record, platform);
     }
     ADD_FAILURE() << "no icon was added";
     return {};

@@ -67,8 +67,8 @@ TEST_F(UsageHelpRun, ShowsTheBoxCopiesTheHelpAndShowsTheDemonstration) {
               u"参数详细说明 (点击确定后 本帮助会自动复制到剪切板)");
     EXPECT_EQ(platform.messageBoxes[0].style, 0x10000u);
     ASSERT_EQ(platform.clipboardWrites.size(), 1u);
-    EXPECT_EQ(platform.clipboardWrites[0].first, platform.hostWindow);
-    EXPECT_EQ(platform.clipboardWrites[0].second, platform.ToAnsi(kExpectedHelp));
+    EXPECT_EQ(platform.clipboardWrites[0].owner, platform.hostWindow);
+    EXPECT_EQ(platform.clipboardWrites[0].ansiText, platform.ToAnsi(kExpectedHelp));
 
     // Box, clipboard, delete of the usage icon, add of the demonstration, its click.
     std::vector<std::string> order;

@@ -37,5 +37,6 @@ class UniqueAny {
 using UniqueWindow = UniqueAny<HWND, &DestroyWindow>;
 using UniqueKernelHandle = UniqueAny<HANDLE, &CloseHandle>;
 using UniqueGlobal = UniqueAny<HGLOBAL, &GlobalFree>;
+using UniqueModule = UniqueAny<HMODULE, &FreeLibrary>;
 
 }  // namespace tipball::win32

@@ -1,6 +1,5 @@
 #include "platform/win32/Win32Platform.h"
 
-#include <mmsystem.h>
 #include <shellapi.h>
 
 #include <cstring>
@@ -13,7 +12,6 @@ namespace {
 
 constexpr wchar_t kAppWindowClass[] = L"TipBallApplication";
 constexpr wchar_t kHostWindowClass[] = L"TipBallHost";
-constexpr UINT kTrayCallback = WM_MOUSEMOVE;
 constexpr int kAppIconId = 1;
 constexpr int kHostWidth = 320;
 constexpr int kHostHeight = 240;
@@ -35,23 +33,86 @@ WindowId ToId(HWND window) {
     return static_cast<WindowId>(reinterpret_cast<UINT_PTR>(window));
 }
 
+WindowEventHandler* HandlerOf(HWND window) {
+    return reinterpret_cast<WindowEventHandler*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// Hands one event to the program; no exception may unwind through the system's frames.
+template <typename Event>
+void Deliver(HWND window, Event event) {
+    WindowEventHandler* handler = HandlerOf(window);
+    if (!handler) return;
+    try {
+        event(*handler);
+    } catch (...) {
+        EndAfterFault();
+    }
+}
+
+// A polite request to end reaches either window: taskkill posts WM_CLOSE to every top-level
+// window of the process. Neither is destroyed by it: the icon's delete must name a live window.
+bool HandleEndRequest(HWND window, UINT message, WPARAM wParam, LRESULT& result) {
+    switch (message) {
+        case WM_CLOSE:
+            Deliver(window, [](WindowEventHandler& handler) { handler.CloseRequested(); });
+            result = 0;
+            return true;
+        case WM_QUERYENDSESSION:
+            result = TRUE;
+            return true;
+        case WM_ENDSESSION:
+            if (wParam) {
+                Deliver(window, [](WindowEventHandler& handler) { handler.CloseRequested(); });
+            }
+            result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The shell broadcasts this registered message when it (re)starts. Registered numbers are at
+// 0xC000 and above, so other messages never pay for the lookup.
+bool IsTaskbarCreated(UINT message) {
+    return message >= 0xC000 && message == RegisterWindowMessageW(L"TaskbarCreated");
+}
+
+LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (HandleEndRequest(window, message, wParam, result)) return result;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    } else if (message == kTrayCallback) {
-        auto* handler =
-            reinterpret_cast<TrayCallbackHandler*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        // No exception may unwind through the system's frames.
-        try {
-            if (handler) handler->MouseMove(static_cast<std::uint32_t>(lParam));
-        } catch (...) {
-            EndAfterFault();
-        }
+    } else if (message == kTrayCallbackMessage) {
+        const auto code = static_cast<std::uint32_t>(lParam);
+        Deliver(window, [code](WindowEventHandler& handler) { handler.MouseMove(code); });
+        return 0;
+    } else if (IsTaskbarCreated(message)) {
+        // Both windows get the broadcast; the host, which owns the icon, answers it.
+        Deliver(window, [](WindowEventHandler& handler) { handler.TaskbarCreated(); });
         return 0;
     }
+    LRESULT result = 0;
+    if (HandleEndRequest(window, message, wParam, result)) return result;
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// An elevated copy would not hear a shell that runs without elevation restart.
+void HearTaskbarCreated(HWND window) {
+    using FilterFn = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto filter = user32 ? reinterpret_cast<FilterFn>(reinterpret_cast<void*>(
+                                     GetProcAddress(user32, "ChangeWindowMessageFilterEx")))
+                               : nullptr;
+    if (filter) {
+        static_cast<void>(
+            filter(window, RegisterWindowMessageW(L"TaskbarCreated"), MSGFLT_ALLOW, nullptr));
+    }
 }
 
 BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
@@ -74,6 +135,18 @@ void RegisterClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC procedur
     static_cast<void>(RegisterClassExW(&windowClass));
 }
 
+// Movable memory holding the units and a terminating zero unit, as the clipboard takes text.
+UniqueGlobal GlobalCopy(const void* units, std::size_t count, std::size_t unitSize) {
+    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, (count + 1) * unitSize));
+    if (!memory) return memory;
+    auto* bytes = static_cast<char*>(GlobalLock(memory.get()));
+    if (!bytes) return UniqueGlobal();
+    std::memcpy(bytes, units, count * unitSize);
+    std::memset(bytes + count * unitSize, 0, unitSize);
+    GlobalUnlock(memory.get());
+    return memory;
+}
+
 // The UTF-8 code page takes neither the no-best-fit flag nor a default character.
 bool AnsiIsUtf8() {
     return GetACP() == CP_UTF8;
@@ -81,22 +154,33 @@ bool AnsiIsUtf8() {
 
 }  // namespace
 
-Win32Platform::Win32Platform(HINSTANCE instance) : instance(instance) {}
+Win32Platform::Win32Platform(HINSTANCE instance) : instance(instance) {
+    // Loaded now, before any window exists: a load later, between an error balloon's add and
+    // its first census, would let an older copy leave unseen.
+    winmm = LoadSystemDll(L"winmm.dll");
+    if (winmm) {
+        timeGetTimeFn = reinterpret_cast<TimeGetTimeFn>(
+            reinterpret_cast<void*>(GetProcAddress(winmm.get(), "timeGetTime")));
+    }
+}
 
 void Win32Platform::CreateAppWindow(std::u16string_view caption) {
-    RegisterClassOnce(instance, kAppWindowClass, DefWindowProcW, nullptr);
+    RegisterClassOnce(instance, kAppWindowClass, AppWindowProc, nullptr);
     appWindow.reset(CreateWindowExW(0, kAppWindowClass, Wide(caption).c_str(), WS_POPUP, 0, 0, 0, 0,
                                     nullptr, nullptr, instance, nullptr));
 }
 
-WindowId Win32Platform::CreateHostWindow(std::u16string_view caption,
-                                         TrayCallbackHandler& handler) {
+WindowId Win32Platform::CreateHostWindow(std::u16string_view caption, WindowEventHandler& handler) {
     RegisterClassOnce(instance, kHostWindowClass, HostWindowProc,
                       LoadIconW(instance, MAKEINTRESOURCEW(kAppIconId)));
     // Borderless, no caption buttons, no taskbar button, disabled: it is never shown anyway.
     hostWindow.reset(CreateWindowExW(WS_EX_TOOLWINDOW, kHostWindowClass, Wide(caption).c_str(),
                                      WS_POPUP | WS_DISABLED, 0, 0, kHostWidth, kHostHeight, nullptr,
                                      nullptr, instance, &handler));
+    if (appWindow) {
+        SetWindowLongPtrW(appWindow.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&handler));
+    }
+    HearTaskbarCreated(hostWindow.get());
     return ToId(hostWindow.get());
 }
 
@@ -132,13 +216,10 @@ void Win32Platform::GetWindowTextA(WindowId window, char* buffer, int maxCount) 
     static_cast<void>(::GetWindowTextA(ToHwnd(window), buffer, maxCount));
 }
 
-void Win32Platform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) {
-    // The shell may read a text field without a NUL past its end: the zeroed tail of the full
-    // structure stops it inside our memory.
+bool Win32Platform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) {
     NOTIFYICONDATAA data{};
-    static_assert(sizeof data >= kNotifyRecordSize, "the 488-byte form is a prefix");
     std::memcpy(&data, record.data(), record.size());
-    static_cast<void>(Shell_NotifyIconA(message, &data));
+    return Shell_NotifyIconA(message, &data) != FALSE;
 }
 
 IconId Win32Platform::LoadImageA(std::uint32_t instance, const std::string& name,
@@ -149,7 +230,8 @@ IconId Win32Platform::LoadImageA(std::uint32_t instance, const std::string& name
 }
 
 std::uint32_t Win32Platform::TimeGetTime() {
-    return timeGetTime();
+    // Both count milliseconds since Windows started, in 32 bits.
+    return timeGetTimeFn ? timeGetTimeFn() : GetTickCount();
 }
 
 void Win32Platform::Sleep(std::uint32_t milliseconds) {
@@ -163,8 +245,9 @@ bool Win32Platform::StartProcess(std::u16string_view commandLine, ShowState show
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(show);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &started)) {
+    // Our own error mode keeps system dialogs away from us, not from the user's program.
+    if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &started)) {
         return false;
     }
     UniqueKernelHandle process(started.hProcess);
@@ -177,13 +260,11 @@ void Win32Platform::ShowMessageBox(WindowId owner, std::u16string_view text,
     static_cast<void>(MessageBoxW(ToHwnd(owner), Wide(text).c_str(), Wide(caption).c_str(), style));
 }
 
-bool Win32Platform::SetClipboardText(WindowId owner, const std::string& ansiText) {
-    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, ansiText.size() + 1));
-    if (!memory) return false;
-    void* bytes = GlobalLock(memory.get());
-    if (!bytes) return false;
-    std::memcpy(bytes, ansiText.c_str(), ansiText.size() + 1);
-    GlobalUnlock(memory.get());
+bool Win32Platform::SetClipboardText(WindowId owner, const std::string& ansiText,
+                                     std::u16string_view unicodeText) {
+    UniqueGlobal ansi = GlobalCopy(ansiText.data(), ansiText.size(), 1);
+    UniqueGlobal unicode = GlobalCopy(unicodeText.data(), unicodeText.size(), sizeof(char16_t));
+    if (!ansi || !unicode) return false;
 
     // Another program may hold the clipboard for a moment; try a few times.
     bool opened = false;
@@ -193,10 +274,12 @@ bool Win32Platform::SetClipboardText(WindowId owner, const std::string& ansiText
     }
     if (!opened) return false;
     static_cast<void>(EmptyClipboard());
-    const bool placed = SetClipboardData(CF_TEXT, memory.get()) != nullptr;
-    if (placed) static_cast<void>(memory.release());  // the clipboard owns it now
+    const bool placedAnsi = SetClipboardData(CF_TEXT, ansi.get()) != nullptr;
+    if (placedAnsi) static_cast<void>(ansi.release());  // the clipboard owns it now
+    const bool placedUnicode = SetClipboardData(CF_UNICODETEXT, unicode.get()) != nullptr;
+    if (placedUnicode) static_cast<void>(unicode.release());
     static_cast<void>(CloseClipboard());
-    return placed;
+    return placedAnsi && placedUnicode;
 }
 
 std::u16string Win32Platform::GetEnvironmentValue(std::u16string_view name) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/Platform.h"
+#include "platform/win32/SystemDlls.h"
 #include "platform/win32/UniqueAny.h"
 
 namespace tipball::win32 {
@@ -12,7 +13,7 @@ class Win32Platform final : public Platform {
     explicit Win32Platform(HINSTANCE instance);
 
     void CreateAppWindow(std::u16string_view caption) override;
-    WindowId CreateHostWindow(std::u16string_view caption, TrayCallbackHandler& handler) override;
+    WindowId CreateHostWindow(std::u16string_view caption, WindowEventHandler& handler) override;
     void HideWindow(WindowId window) override;
     void PumpMessages() override;
     std::uint32_t ModuleInstance() override;
@@ -22,7 +23,7 @@ class Win32Platform final : public Platform {
     void EnumWindows(WindowVisitor& visitor) override;
     void GetWindowTextA(WindowId window, char* buffer, int maxCount) override;
 
-    void ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) override;
+    bool ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) override;
     IconId LoadImageA(std::uint32_t instance, const std::string& name, std::uint32_t type,
                       int width, int height, std::uint32_t flags) override;
 
@@ -33,7 +34,8 @@ class Win32Platform final : public Platform {
 
     void ShowMessageBox(WindowId owner, std::u16string_view text, std::u16string_view caption,
                         std::uint32_t style) override;
-    bool SetClipboardText(WindowId owner, const std::string& ansiText) override;
+    bool SetClipboardText(WindowId owner, const std::string& ansiText,
+                          std::u16string_view unicodeText) override;
     std::u16string GetEnvironmentValue(std::u16string_view name) override;
 
     std::string ToAnsi(std::u16string_view text) override;
@@ -41,7 +43,11 @@ class Win32Platform final : public Platform {
     std::size_t FromAnsiInto(std::string_view bytes, char16_t* out, std::size_t capacity) override;
 
   private:
+    using TimeGetTimeFn = DWORD(WINAPI*)();
+
     HINSTANCE instance;
+    UniqueModule winmm;
+    TimeGetTimeFn timeGetTimeFn = nullptr;
     UniqueWindow appWindow;
     UniqueWindow hostWindow;
 };

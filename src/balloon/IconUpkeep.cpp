@@ -1,0 +1,45 @@
+#include <exception>
+
+#include "app/SilentEnd.h"
+#include "app/TipBall.h"
+
+namespace tipball {
+namespace {
+
+constexpr std::uint32_t kAddRetryInterval = 250;  // ms between tries while the shell refuses
+
+}  // namespace
+
+void TipBall::AddIcon() {
+    LastAddTry = platform.TimeGetTime();
+    IconUp = platform.ShellNotifyIconA(kNimAdd, ToAnsiRecord(Notify, platform));
+    ShellTookBalloon = ShellTookBalloon || IconUp;
+}
+
+void TipBall::KeepIconUp() {
+    if (IconUp || platform.TimeGetTime() - LastAddTry < kAddRetryInterval) return;
+    // A busy shell may have taken the last add although it answered FALSE, and it refuses a
+    // second add of an icon it holds: ask first, with a modify that changes nothing.
+    LastAddTry = platform.TimeGetTime();
+    NotifyRecord question = Notify;
+    question.uFlags = 0;
+    if (platform.ShellNotifyIconA(kNimModify, ToAnsiRecord(question, platform))) {
+        IconUp = true;
+        ShellTookBalloon = true;
+        return;
+    }
+    AddIcon();
+}
+
+void TipBall::TaskbarCreated() {
+    // This runs inside the window procedure: nothing may escape it.
+    try {
+        // A new shell holds none of our icons; before our first add there is nothing to restore.
+        if (Ending || Notify.cbSize == 0) return;
+        AddIcon();
+    } catch (const std::exception&) {
+        EndSilently(platform);
+    }
+}
+
+}  // namespace tipball

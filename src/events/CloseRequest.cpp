@@ -1,0 +1,20 @@
+#include <exception>
+
+#include "app/SilentEnd.h"
+#include "app/TipBall.h"
+
+namespace tipball {
+
+void TipBall::CloseRequested() {
+    // This runs inside the window procedure: nothing may escape it.
+    try {
+        if (Ending) return;
+        // Our windows stay until the process ends, so the delete still names a live window.
+        Outcome = ExitStatus::ClosedOnRequest;
+        RemoveIconAndQuit();
+    } catch (const std::exception&) {
+        EndSilently(platform);
+    }
+}
+
+}  // namespace tipball

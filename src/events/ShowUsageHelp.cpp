@@ -7,6 +7,9 @@ void TipBall::ShowUsageHelp() {
     ShowingHelp = true;
     const std::u16string help = UsageHelpText();
     platform.ShowMessageBox(0, help, kHelpCaption, kHelpBoxStyle);
+    // taskkill closes every top-level window of ours, the box among them: a close that came with
+    // it ends the program here, before the demonstration balloon goes up.
+    platform.PumpMessages();
     // Without an owner the text would not stay on the clipboard. A clipboard held by another
     // program leaves the help uncopied; the demonstration follows all the same. The Unicode
     // form goes with the ANSI bytes, so a paste does not depend on the keyboard's code page.

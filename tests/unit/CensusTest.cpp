@@ -152,5 +152,27 @@ TEST(ShowBalloon, LeavesTheIconUpWhenTheCensusFailsDuringTheHold) {
     EXPECT_EQ(platform.Deletes(), 0);
 }
 
+TEST(StartWait, ActsAsIfAloneWhenTheCensusCountsNoCopyAtAll) {
+    // Not even our own window is counted: there is nobody to wait for.
+    FakePlatform platform;
+    platform.appWindowReadable = false;
+    EXPECT_EQ(RunProgram(platform, u"100;;T;;text"), 0u);
+    EXPECT_EQ(platform.shellCalls.front().time, 1000u);
+    EXPECT_EQ(Count(platform.calls, "sleep 60"), 0);
+}
+
+TEST(ShowBalloon, GivesWayWhenTheHoldCountsThreeOrMoreCopies) {
+    for (int others : {2, 3, 10}) {
+        SCOPED_TRACE(std::to_string(others) + " other copies appear");
+        FakePlatform platform;
+        platform.At(1000 + 200, [&] {
+            for (int i = 0; i < others; ++i) platform.AddForeignWindow(kTitle);
+        });
+        EXPECT_EQ(RunProgram(platform, u"9000;;T;;text"), 8u);
+        EXPECT_EQ(platform.Deletes(), 1);
+        EXPECT_EQ(platform.shellCalls.back().time, 1000u + 210);
+    }
+}
+
 }  // namespace
 }  // namespace tipball

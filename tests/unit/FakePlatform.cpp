@@ -104,7 +104,7 @@ int FakePlatform::Calls(std::uint32_t message) const {
 
 void FakePlatform::CreateAppWindow(std::u16string_view caption) {
     appWindow = nextWindow++;
-    windows.push_back({appWindow, std::u16string(caption)});
+    windows.push_back({appWindow, std::u16string(caption), appWindowReadable});
     calls.push_back("app window");
 }
 

@@ -74,6 +74,8 @@ class FakePlatform final : public Platform {
     // not hold the balloon for its display time, up to 2^31 ms of fake time.
     bool endAtAdd = false;
     bool clipboardFails = false;
+    // Whether the census can read our own window's caption (a caption it cannot read counts 0).
+    bool appWindowReadable = true;
     std::function<void()> whileMessageBoxOpen;
 
     // The shell: the icons it holds (by window and identifier), and how it answers. It refuses

@@ -69,6 +69,7 @@ TEST_F(UsageHelpRun, ShowsTheBoxCopiesTheHelpAndShowsTheDemonstration) {
     ASSERT_EQ(platform.clipboardWrites.size(), 1u);
     EXPECT_EQ(platform.clipboardWrites[0].owner, platform.hostWindow);
     EXPECT_EQ(platform.clipboardWrites[0].ansiText, platform.ToAnsi(kExpectedHelp));
+    EXPECT_EQ(platform.clipboardWrites[0].unicodeText, kExpectedHelp);
 
     // Box, clipboard, delete of the usage icon, add of the demonstration, its click.
     std::vector<std::string> order;

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Program.h"
+#include "instances/AppTitle.h"
+
+namespace tipball {
+namespace {
+
+using testing::FakePlatform;
+using testing::RunProgram;
+using testing::ShellCall;
+
+constexpr std::uint32_t kStart = 1000;  // the fake clock at start-up
+
+std::vector<ShellCall> Only(const FakePlatform& platform, std::uint32_t message) {
+    std::vector<ShellCall> found;
+    std::copy_if(platform.shellCalls.begin(), platform.shellCalls.end(), std::back_inserter(found),
+                 [message](const ShellCall& c) { return c.message == message; });
+    return found;
+}
+
+TEST(IconUpkeep, AsksTheShellNothingMoreWhenItTakesTheIcon) {
+    FakePlatform platform;
+    EXPECT_EQ(RunProgram(platform, u"3000;;T;;text"), 0u);
+    EXPECT_EQ(platform.Adds(), 1);
+    EXPECT_EQ(platform.Calls(kNimModify), 0);
+    EXPECT_EQ(platform.Deletes(), 1);
+    EXPECT_TRUE(platform.iconsUp.empty());
+}
+
+TEST(IconUpkeep, AddsTheSameBalloonAgainWhenTheShellRestartsAndKeepsTheDeadline) {
+    for (std::uint32_t restartAfter : {40u, 3000u, 8900u}) {
+        SCOPED_TRACE("restart after " + std::to_string(restartAfter) + " ms");
+        FakePlatform platform;
+        platform.ShellRestartAt(kStart + restartAfter);
+        EXPECT_EQ(RunProgram(platform, u"9000;;T;;text"), 0u);
+        const std::vector<ShellCall> adds = Only(platform, kNimAdd);
+        ASSERT_EQ(adds.size(), 2u);
+        EXPECT_EQ(adds[1].record, adds[0].record);
+        EXPECT_TRUE(adds[1].answer);
+        // Added again at the pump that saw the broadcast, not at the next retry.
+        EXPECT_LT(adds[1].time - (kStart + restartAfter), 50u);
+        EXPECT_EQ(platform.Calls(kNimModify), 0);
+        // The display time still counts from the first add.
+        EXPECT_EQ(platform.shellCalls.back().message, kNimDelete);
+        EXPECT_EQ(platform.shellCalls.back().time - adds[0].time, 9000u);
+        EXPECT_TRUE(platform.iconsUp.empty());
+    }
+}
+
+TEST(IconUpkeep, RestoresNothingForARestartBeforeTheFirstAdd) {
+    FakePlatform platform;
+    platform.AddForeignWindow(std::u16string(kAppTitle));
+    platform.ShellRestartAt(kStart + 100);
+    platform.At(kStart + 300, [&] { platform.windows.erase(platform.windows.begin()); });
+    EXPECT_EQ(RunProgram(platform, u"500;;T;;text"), 0u);
+    EXPECT_EQ(platform.Adds(), 1);
+}
+
+TEST(IconUpkeep, RetriesARefusedAddAfterAskingWhetherTheShellHoldsTheIcon) {
+    const struct {
+        const char* name;
+        int refuseAdds;
+        int takeAddsButFail;
+        int adds;
+        int questions;
+        std::uint32_t exitCode;
+    } cases[] = {
+        {"one refusal", 1, 0, 2, 1, 0},
+        {"five refusals", 5, 0, 6, 5, 0},
+        {"a tray that never comes", 1 << 30, 0, 0, 0, 5},
+        // The shell took the icon but its answer timed out: the question finds it up.
+        {"an add taken but answered FALSE", 0, 1, 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.refuseAdds = c.refuseAdds;
+        platform.takeAddsButFail = c.takeAddsButFail;
+        EXPECT_EQ(RunProgram(platform, u"3000;;T;;text"), c.exitCode);
+        const std::vector<ShellCall> adds = Only(platform, kNimAdd);
+        const std::vector<ShellCall> questions = Only(platform, kNimModify);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(adds.size(), static_cast<std::size_t>(c.adds));
+            EXPECT_EQ(questions.size(), static_cast<std::size_t>(c.questions));
+        } else {
+            // Tried all through the display time, at most every 250 ms.
+            EXPECT_GE(adds.size(), 10u);
+            EXPECT_LE(adds.size(), 3000u / 250u + 1u);
+            EXPECT_EQ(questions.size(), adds.size() - 1);
+        }
+        // Every try but the first comes at least 250 ms after the one before, as a modify that
+        // changes nothing, then an add if the shell lacks the icon.
+        std::uint32_t lastTry = platform.shellCalls.front().time;
+        for (std::size_t i = 1; i + 1 < platform.shellCalls.size(); ++i) {
+            const ShellCall& call = platform.shellCalls[i];
+            if (call.message == kNimModify) {
+                EXPECT_GE(call.time - lastTry, 250u) << "try " << i;
+                EXPECT_EQ(testing::ReadRecord(call.record, platform).uFlags, 0u);
+                lastTry = call.time;
+            } else {
+                EXPECT_EQ(call.message, kNimAdd) << "call " << i;
+                EXPECT_EQ(platform.shellCalls[i - 1].message, kNimModify) << "call " << i;
+                EXPECT_FALSE(platform.shellCalls[i - 1].answer) << "call " << i;
+            }
+        }
+        // The display time counts from the first try, whatever the shell answered.
+        EXPECT_EQ(platform.shellCalls.back().message, kNimDelete);
+        EXPECT_EQ(platform.shellCalls.back().time - platform.shellCalls.front().time, 3000u);
+        EXPECT_TRUE(platform.iconsUp.empty());
+    }
+}
+
+TEST(IconUpkeep, TriesAtOnceWhenTheTrayAppears) {
+    FakePlatform platform;
+    platform.refuseAdds = 1 << 30;
+    platform.At(kStart + 1110, [&] {
+        platform.refuseAdds = 0;
+        platform.ShellRestartAt(platform.now);
+    });
+    EXPECT_EQ(RunProgram(platform, u"3000;;T;;text"), 0u);
+    const std::vector<ShellCall> adds = Only(platform, kNimAdd);
+    ASSERT_GE(adds.size(), 2u);
+    EXPECT_TRUE(adds.back().answer);
+    EXPECT_LT(adds.back().time - (kStart + 1110), 50u);
+    EXPECT_TRUE(platform.iconsUp.empty());
+}
+
+TEST(IconUpkeep, KeepsARefusedCopyInTheCensusAndGivesWayAsUsual) {
+    FakePlatform platform;
+    platform.refuseAdds = 1 << 30;
+    platform.At(kStart + 700, [&] { platform.AddForeignWindow(std::u16string(kAppTitle)); });
+    EXPECT_EQ(RunProgram(platform, u"9000;;T;;text"), 8u);
+    EXPECT_LT(platform.now - kStart, 800u);
+}
+
+}  // namespace
+}  // namespace tipball

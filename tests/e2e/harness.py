@@ -459,13 +459,15 @@ class Session:
         """Windows path of one of the test tools, for command lines."""
         return win_path(os.path.join(self.exe_dir, name))
 
-    def start(self, entries, show=None, kill=False, cwd=None, timeout=WAIT_S):
+    def start(self, entries, show=None, kill=False, cwd=None, timeout=WAIT_S, env=None):
         """Starts programs through launch.exe; returns a Launch handle at once.
 
         entries: a command line, or a list of command lines or (offset_ms, command line).
         show: SW_* value for STARTUPINFO.wShowWindow (with STARTF_USESHOWWINDOW); None: unset.
         kill: terminate programs still running when timeout (seconds) passes.
         cwd: Windows path of the working directory.
+        env: extra environment variables for this launch only, over the session's Wine
+        environment (the programs inherit them from launch.exe).
         """
         if isinstance(entries, str):
             entries = [entries]
@@ -483,7 +485,8 @@ class Session:
             args += ['--cwd', cwd]
         args += [win_path(plan), win_path(result), str(int(timeout * 1000))]
         log_pos = len(self._read_records())
-        popen = subprocess.Popen(args, env=self._env, stdout=subprocess.DEVNULL,
+        launch_env = dict(self._env, **env) if env else self._env
+        popen = subprocess.Popen(args, env=launch_env, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         self._children.append(popen)
         return Launch(popen, result, timeout, log_pos, entries)

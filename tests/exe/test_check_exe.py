@@ -231,7 +231,8 @@ class CheckExeTest(unittest.TestCase):
             with self.subTest(name):
                 code, output = self.check(data)
                 self.assertEqual(code, 1, output)
-                self.assertIn(reason, output)
+                # DLL names come as the import library spells them (WINMM.dll or WINMM.DLL).
+                self.assertIn(reason.lower(), output.lower())
                 self.assertNotIn("Traceback", output)
 
     def test_the_icon_file_is_the_same_on_every_run(self):

@@ -13,6 +13,10 @@ import xml.etree.ElementTree as ElementTree
 
 import pe_file
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "res"))
+import make_version  # noqa: E402  (the expected version comes from the VERSION file)
+
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 RESOURCE_TYPES = {1: "RT_CURSOR", 2: "RT_BITMAP", 3: "RT_ICON", 4: "RT_MENU", 5: "RT_DIALOG",
                   6: "RT_STRING", 9: "RT_ACCELERATOR", 10: "RT_RCDATA", 12: "RT_GROUP_CURSOR",
@@ -42,9 +46,12 @@ PRIVILEGES = f"{ASM_V3}trustInfo/{ASM_V3}security/{ASM_V3}requestedPrivileges/"
 SETTINGS = f"{ASM_V3}application/{ASM_V3}windowsSettings/"
 COMMON_CONTROLS = "Microsoft.Windows.Common-Controls"
 DEPENDENCY = f"{ASM_V1}dependency/{ASM_V1}dependentAssembly/{ASM_V1}assemblyIdentity"
+VERSION_TEXT, _numbers = make_version.read_version()
+VERSION_NUMBERS = (_numbers[0] << 16 | _numbers[1], _numbers[2] << 16 | _numbers[3])  # 32-bit halves
 # (what, element path under <assembly>, attribute or None for the text, accepted values). The
 # namespaces are part of each path: Windows ignores an element in the wrong one.
 MANIFEST_VALUES = (
+    ("assembly version", ASM_V1 + "assemblyIdentity", "version", (".".join(map(str, _numbers)),)),
     ("execution level", PRIVILEGES + ASM_V3 + "requestedExecutionLevel", "level", ("asInvoker",)),
     ("uiAccess", PRIVILEGES + ASM_V3 + "requestedExecutionLevel", "uiAccess", ("false",)),
     ("dpiAwareness", SETTINGS + SETTINGS_2016 + "dpiAwareness", None, ("PerMonitorV2",)),
@@ -64,8 +71,6 @@ ICON_IMAGES = ((32, 8), (16, 8), (48, 32), (16, 32))  # (size, bits per pixel), 
 
 VERSION_LANGUAGE = 0x0804
 STRING_TABLE = "080404B0"
-VERSION_TEXT = "5.00"
-VERSION_NUMBERS = (0x00050000, 0x00000000)  # 5.0.0.0 as the two 32-bit halves
 VFT_APP, VOS__WINDOWS32 = 1, 4
 STRING_NAMES = ("Comments", "CompanyName", "FileDescription", "FileVersion", "InternalName",
                 "LegalCopyright", "LegalTrademarks", "OriginalFilename", "ProductName",

@@ -17,6 +17,13 @@ CC = "i686-w64-mingw32-gcc"
 CXX = "i686-w64-mingw32-g++"
 WINDRES = "i686-w64-mingw32-windres"
 
+sys.path.insert(0, RES)
+import make_version  # noqa: E402
+
+VERSION, NUMBERS = make_version.read_version()
+# Another version of the same length: a patch must not move the resource's other bytes.
+OTHER_VERSION = VERSION[:-1] + ("1" if VERSION[-1] != "1" else "2")
+
 # Imports from KERNEL32, USER32, SHELL32 and msvcrt, as the program does.
 GUI_MAIN = """#include <windows.h>
 int WINAPI WinMain(HINSTANCE a, HINSTANCE b, LPSTR c, int d) {
@@ -87,6 +94,8 @@ def opaque_alpha(data, size):
 # Faults a manifest can have that Windows would act on: (name, text, replacement, reason).
 MANIFEST_EDITS = [
     ("cut short", "</assembly>", "", "not well-formed XML"),
+    ("another version", 'name="tipball" version="', 'name="tipball" version="4.',
+     "assembly version is 4."),
     ("asks for elevation", 'level="asInvoker"', 'level="requireAdministrator"',
      "execution level is requireAdministrator, expected asInvoker"),
     ("uiAccess", 'uiAccess="false"', 'uiAccess="true"', "uiAccess is true, expected false"),
@@ -119,11 +128,13 @@ class CheckExeTest(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix="check_exe_")
         ico = os.path.join(cls.work, "tipball.ico")
         run(sys.executable, "-B", os.path.join(RES, "make_icon.py"), ico, cwd=cls.work)
+        # version.h and tipball.manifest, as the build writes them.
+        run(sys.executable, "-B", os.path.join(RES, "make_version.py"), cls.work, cwd=cls.work)
         with open(ico, "rb") as icon:
             cls.icon = icon.read()
         with open(os.path.join(RES, "tipball.rc"), encoding="utf-8") as script:
             rc = script.read()
-        with open(os.path.join(RES, "tipball.manifest"), encoding="utf-8") as manifest:
+        with open(os.path.join(cls.work, "tipball.manifest"), encoding="utf-8") as manifest:
             cls.manifest = manifest.read()
         for name, text in (("main.c", GUI_MAIN), ("main.cpp", CXX_MAIN),
                            ("noshell.c", NO_SHELL_MAIN), ("winmm.c", WINMM_MAIN)):
@@ -159,7 +170,7 @@ class CheckExeTest(unittest.TestCase):
     @classmethod
     def build(cls, name, rc, ico, source="main.c", static=True, manifest=None, flags=()):
         """An exe from the given resource script (None: no resources), icon file and manifest
-        (None: the one in res/), linked with the program's header flags and then flags."""
+        (None: the one the build writes), linked with the program's header flags and then flags."""
         folder = os.path.join(cls.work, name)
         os.mkdir(folder)
         objects = []
@@ -171,7 +182,8 @@ class CheckExeTest(unittest.TestCase):
             if manifest is not None:
                 with open(os.path.join(folder, "tipball.manifest"), "w", encoding="utf-8") as out:
                     out.write(manifest)
-            run(WINDRES, "-O", "coff", "-I", folder, "-I", RES, "tipball.rc", "res.o", cwd=folder)
+            run(WINDRES, "-O", "coff", "-I", folder, "-I", cls.work, "-I", RES, "tipball.rc",
+                "res.o", cwd=folder)
             objects.append("res.o")
         compiler = CXX if source.endswith(".cpp") else CC
         run(compiler, "-mwindows", "-s", *(["-static"] if static else []),
@@ -195,6 +207,7 @@ class CheckExeTest(unittest.TestCase):
 
     def test_each_fault_fails_with_its_reason(self):
         good = self.good
+        major_minor = NUMBERS[0] << 16 | NUMBERS[1]
         cases = [
             ("images out of order", self.exes["images out of order"],
              "lists 16x16@8, 32x32@8, 48x48@32"),
@@ -209,12 +222,12 @@ class CheckExeTest(unittest.TestCase):
                                            struct.pack("<IiiHH", 40, 48, 96, 1, 24)),
              "at 24 bpp"),
             ("opaque alpha", opaque_alpha(good, 16), "fully opaque"),
-            ("file version text", patched(good, utf16("5.00"), utf16("5.01"),
+            ("file version text", patched(good, utf16(VERSION), utf16(OTHER_VERSION),
                                           after=utf16("FileVersion")),
-             "FileVersion is '5.01'"),
-            ("fixed version", patched(good, struct.pack("<III", 0xFEEF04BD, 0x10000, 0x50000),
-                                      struct.pack("<III", 0xFEEF04BD, 0x10000, 0x40000)),
-             "file version is 4.0.0.0"),
+             f"FileVersion is '{OTHER_VERSION}'"),
+            ("fixed version", patched(good, struct.pack("<III", 0xFEEF04BD, 0x10000, major_minor),
+                                      struct.pack("<III", 0xFEEF04BD, 0x10000, major_minor + 1)),
+             f"file version is {NUMBERS[0]}.{NUMBERS[1] + 1}.0.0"),
             ("translation", patched(good, b"\x04\x08\xb0\x04", b"\x09\x04\xb0\x04",
                                     after=utf16("Translation")),
              "Translation is ['0409/1200']"),

@@ -27,6 +27,19 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Code page 936 gives its last byte value, which glibc leaves out, this private use character.
+constexpr char16_t kPrivate936 = 0xF8F5;
+
+// The five bytes code page 1252 leaves unassigned map to the C1 controls of the same number.
+bool IsUnassigned1252(char16_t unit) {
+    return unit == 0x81 || unit == 0x8D || unit == 0x8F || unit == 0x90 || unit == 0x9D;
+}
+
+// Units of the character at i: 2 for a surrogate pair, else 1 (a lone half counts as one).
+std::size_t CharacterUnits(std::u16string_view text, std::size_t i) {
+    return IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
+}
+
 // Converts one character; false when the code page has no form for it.
 bool ConvertOne(iconv_t handle, const char16_t* units, std::size_t count, std::string& out) {
     char input[4];
@@ -44,10 +57,18 @@ bool ConvertOne(iconv_t handle, const char16_t* units, std::size_t count, std::s
     return true;
 }
 
+std::uint32_t ReadNumber(const NotifyRecordBytes& record, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | record[offset + static_cast<std::size_t>(i)];
+    return value;
+}
+
 }  // namespace
 
 FakePlatform::FakePlatform(unsigned codePage)
-    : toAnsi(Open(CodePageName(codePage).c_str(), "UTF-16LE")),
+    : codePage(codePage),
+      toAnsi(Open(CodePageName(codePage).c_str(), "UTF-16LE")),
       fromAnsi(Open("UTF-16LE", CodePageName(codePage).c_str())) {}
 
 FakePlatform::~FakePlatform() {
@@ -76,7 +97,19 @@ void FakePlatform::CloseAt(std::uint32_t time) {
 }
 
 void FakePlatform::DeliverTrayEvent(std::uint32_t lParam) {
-    eventHandler->MouseMove(lParam);
+    // The shell sends what the record asked for; with no such record there is nothing to send.
+    const auto named = std::find_if(shellCalls.rbegin(), shellCalls.rend(), [](const ShellCall& c) {
+        return (ReadNumber(c.record, record::kUFlags) & kNifMessage) != 0;
+    });
+    if (named == shellCalls.rend()) return;
+    SendWindowMessage(ReadNumber(named->record, record::kHWnd),
+                      ReadNumber(named->record, record::kUCallbackMessage), lParam);
+}
+
+void FakePlatform::SendWindowMessage(WindowId window, std::uint32_t message, std::uint32_t lParam) {
+    if (eventHandler && window == hostWindow && message == kTrayCallbackMessage) {
+        eventHandler->MouseMove(lParam);
+    }
 }
 
 void FakePlatform::DeliverClose() {
@@ -84,8 +117,9 @@ void FakePlatform::DeliverClose() {
     eventHandler->CloseRequested();
 }
 
-void FakePlatform::AddForeignWindow(std::u16string caption) {
+WindowId FakePlatform::AddForeignWindow(std::u16string caption) {
     windows.push_back({nextWindow++, std::move(caption)});
+    return windows.back().id;
 }
 
 int FakePlatform::Adds() const {
@@ -147,6 +181,7 @@ void FakePlatform::GetWindowTextA(WindowId window, char* buffer, int maxCount) {
     auto found = std::find_if(windows.begin(), windows.end(),
                               [window](const FakeWindow& w) { return w.id == window; });
     if (found == windows.end() || !found->readable || maxCount <= 0) return;
+    // Cut at the byte, as the system does: even inside a double-byte character.
     const std::string ansi = ToAnsi(found->caption);
     const std::size_t copied = std::min(ansi.size(), static_cast<std::size_t>(maxCount - 1));
     std::memcpy(buffer, ansi.data(), copied);
@@ -159,10 +194,8 @@ bool FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordByt
                     : message == kNimDelete ? "delete"
                                             : "notify");
     if (whileShellCall) whileShellCall(message);
-    std::uint32_t window = 0, id = 0;
-    for (int i = 3; i >= 0; --i) window = (window << 8) | record[record::kHWnd + i];
-    for (int i = 3; i >= 0; --i) id = (id << 8) | record[record::kUID + i];
-    const auto key = std::make_pair(window, id);
+    const auto key =
+        std::make_pair(ReadNumber(record, record::kHWnd), ReadNumber(record, record::kUID));
     const auto held = std::find(iconsUp.begin(), iconsUp.end(), key);
     bool answer = false;
     if (message == kNimAdd) {
@@ -224,14 +257,17 @@ std::u16string FakePlatform::GetEnvironmentValue(std::u16string_view name) {
 }
 
 std::string FakePlatform::ToAnsi(std::u16string_view text) {
+    // Unit by unit, as the system converts to a table code page: a surrogate pair, which no
+    // such code page holds, becomes two '?'.
     std::string ansi;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t units =
-            IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
-        if (!ConvertOne(static_cast<iconv_t>(toAnsi), text.data() + i, units, ansi)) {
+    for (const char16_t unit : text) {
+        if (codePage == 1252 && IsUnassigned1252(unit)) {
+            ansi.push_back(static_cast<char>(unit));
+        } else if (codePage == 936 && unit == kPrivate936) {
+            ansi.push_back(static_cast<char>(0xFF));
+        } else if (!ConvertOne(static_cast<iconv_t>(toAnsi), &unit, 1, ansi)) {
             ansi.push_back('?');
         }
-        i += units;
     }
     return ansi;
 }
@@ -249,9 +285,20 @@ std::u16string FakePlatform::FromAnsi(std::string_view bytes) {
         const std::size_t result = iconv(handle, &in, &inLeft, &outPtr, &outLeft);
         wide.append(output, (sizeof output - outLeft) / 2);
         if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            wide.push_back(u'?');  // a byte the code page does not define
-            ++in;
-            --inLeft;
+            const auto byte = static_cast<unsigned char>(*in);
+            // A byte the code page does not define; 1252 passes its five unassigned through.
+            // In 936 a lead byte takes the next byte with it, whatever that is.
+            std::size_t taken = 1;
+            if (codePage == 1252 && IsUnassigned1252(byte)) {
+                wide.push_back(char16_t{byte});
+            } else if (codePage == 936 && byte == 0xFF) {
+                wide.push_back(kPrivate936);
+            } else {
+                wide.push_back(u'?');
+                if (codePage == 936 && byte >= 0x81 && inLeft >= 2) taken = 2;
+            }
+            in += taken;
+            inLeft -= taken;
             iconv(handle, nullptr, nullptr, nullptr, nullptr);
         }
     }
@@ -261,7 +308,9 @@ std::u16string FakePlatform::FromAnsi(std::string_view bytes) {
 std::size_t FakePlatform::FromAnsiInto(std::string_view bytes, char16_t* out,
                                        std::size_t capacity) {
     const std::u16string wide = FromAnsi(bytes);
-    const std::size_t units = std::min(wide.size(), capacity);
+    std::size_t units = std::min(wide.size(), capacity);
+    // A cut keeps whole characters: never the first half of a surrogate pair.
+    if (units < wide.size() && units > 0 && CharacterUnits(wide, units - 1) == 2) --units;
     std::copy_n(wide.begin(), units, out);
     return units;
 }

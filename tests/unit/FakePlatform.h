@@ -49,8 +49,10 @@ struct MessageBoxCall {
 // records the shell received, and tray events queued for the message pump.
 class FakePlatform final : public Platform {
   public:
+    // The system ANSI code page: 936 or 1252.
     explicit FakePlatform(unsigned codePage = 936);
     ~FakePlatform() override;
+    const unsigned codePage;
 
     // What the program did, in order ("add", "delete", "sleep 30", "pump", "census", ...).
     std::vector<std::string> calls;
@@ -103,11 +105,14 @@ class FakePlatform final : public Platform {
     void ShellRestartAt(std::uint32_t time);
     // WM_CLOSE (or the end of the session) reaches the program's windows at that time.
     void CloseAt(std::uint32_t time);
-    // The same events at once, as from inside a modal loop or a shell call.
+    // The same events at once, as from inside a modal loop or a shell call. A tray event is
+    // the callback message of the last record that named one, sent to that record's window.
     void DeliverTrayEvent(std::uint32_t lParam);
     void DeliverClose();
+    // SendMessage to a window, as the program's window procedures handle it.
+    void SendWindowMessage(WindowId window, std::uint32_t message, std::uint32_t lParam);
 
-    void AddForeignWindow(std::u16string caption);
+    WindowId AddForeignWindow(std::u16string caption);
     WindowId appWindow = 0;
     WindowId hostWindow = 0;
     int Adds() const;

@@ -111,7 +111,7 @@ TEST(NotifyRecord, TurnsWhatTheCodePageCannotHoldIntoQuestionMarks) {
     FakePlatform latin(1252);
     EXPECT_EQ(
         Field(RecordWith(latin, u"", u"\u6C14\U0001F600" + testing::kLoneHigh + u"x", u""), 160, 8),
-        Expected("???x", 1, 3));
+        Expected("????x", 1, 2));  // each half of the pair is a '?' of its own
 }
 
 TEST(NotifyRecord, LaysOutTheNumbersLittleEndian) {

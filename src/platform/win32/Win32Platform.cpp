@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -302,6 +303,8 @@ std::string Win32Platform::ToAnsi(std::u16string_view text) {
     if (text.empty()) return {};
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
     const int units = static_cast<int>(text.size());
+    // No look-alikes: a fullwidth quote or backslash that became '"' or '\\' would change what
+    // a command line does.
     const DWORD flags = AnsiIsUtf8() ? 0 : WC_NO_BEST_FIT_CHARS;
     const char* defaultChar = AnsiIsUtf8() ? nullptr : "?";
     const int size =
@@ -326,7 +329,18 @@ std::size_t Win32Platform::FromAnsiInto(std::string_view bytes, char16_t* out,
     const int units =
         MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
                             reinterpret_cast<wchar_t*>(out), static_cast<int>(capacity));
-    return static_cast<std::size_t>(units);
+    if (units > 0 || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        return static_cast<std::size_t>(units);
+    }
+    // Too long for the buffer: the system writes nothing usable, so keep the whole characters
+    // that fit, never the first half of a surrogate pair.
+    const std::u16string wide = FromAnsi(bytes);
+    std::size_t kept = std::min(wide.size(), capacity);
+    if (kept < wide.size() && IS_HIGH_SURROGATE(wide[kept - 1]) && IS_LOW_SURROGATE(wide[kept])) {
+        --kept;
+    }
+    std::copy_n(wide.begin(), kept, out);
+    return kept;
 }
 
 }  // namespace tipball::win32

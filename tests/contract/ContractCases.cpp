@@ -1,0 +1,340 @@
+#include "ContractCases.h"
+
+#include <cstdio>
+#include <map>
+
+#include "balloon/NotifyRecord.h"
+
+namespace tipball::contract {
+namespace {
+
+using namespace std::string_view_literals;
+
+struct AnsiCase {
+    const char* name;
+    unsigned codePage;
+    std::u16string_view text;
+    std::string_view ansi;
+};
+
+// Text to the code page. Where a look-alike exists (a best fit), it must not be taken: a
+// fullwidth quote that became '"' would change what a command line does.
+const AnsiCase kToAnsi[] = {
+    {"ASCII", 936, u"tip ball 1;;x", "tip ball 1;;x"},
+    {"Chinese", 936, u"气泡 调用参数", "\xC6\xF8\xC5\xDD\x20\xB5\xF7\xD3\xC3\xB2\xCE\xCA\xFD"},
+    {"pinyin letter of the code page", 936, u"é", "\xA8\xA6"},
+    {"ideographic space", 936, u"a\u3000b",
+     "a\xA1\xA1"
+     "b"},
+    {"fullwidth quote of the code page", 936, u"\uFF02", "\xA3\xA2"},
+    {"a-umlaut has no form", 936, u"xäy", "x?y"},
+    {"sharp s has no form", 936, u"ß", "?"},
+    {"lone high surrogate", 936,
+     u"a\xD800"
+     u"b",
+     "a?b"},
+    {"lone low surrogate", 936,
+     u"a\xDC00"
+     u"b",
+     "a?b"},
+    {"high surrogate at the end", 936, u"ab\xD83D", "ab?"},
+    // Table code pages convert unit by unit: no pair survives as one character.
+    {"supplementary character", 936, u"a\U0001F600b", "a??b"},
+    {"private use character of the last byte", 936, u"\uF8F5", "\xFF"},
+    {"accented Latin", 1252, u"Café crème", "Caf\xE9 cr\xE8me"},
+    {"euro sign", 1252, u"€5",
+     "\x80"
+     "5"},
+    {"fullwidth quote is no quote", 1252, u"a\uFF02b", "a?b"},
+    {"fullwidth backslash is no backslash", 1252, u"\uFF3C", "?"},
+    {"A with macron is no A", 1252, u"\u0100", "?"},
+    {"infinity is no 8", 1252, u"\u221E", "?"},
+    {"Chinese has no form", 1252, u"x中文y", "x??y"},
+    {"lone high surrogate", 1252,
+     u"a\xD800"
+     u"b",
+     "a?b"},
+    {"lone low surrogate", 1252,
+     u"a\xDC00"
+     u"b",
+     "a?b"},
+    {"supplementary character", 1252, u"a\U0001F600b", "a??b"},
+    {"C1 control of an unassigned byte", 1252, u"a\u0081b",
+     "a\x81"
+     "b"},
+    {"other C1 control", 1252, u"\u0080", "?"},
+};
+
+// Bytes of the code page to text.
+const AnsiCase kFromAnsi[] = {
+    {"ASCII", 936, u"tip ball", "tip ball"},
+    {"Chinese", 936, u"气泡 调用参数", "\xC6\xF8\xC5\xDD\x20\xB5\xF7\xD3\xC3\xB2\xCE\xCA\xFD"},
+    {"euro byte", 936, u"€", "\x80"},
+    {"lone lead byte at the end", 936, u"a?", "a\xC6"},
+    {"a lead byte takes the next byte, trail or not", 936, u"?b",
+     "\x81\x20"
+     "b"},
+    {"last byte value", 936, u"\uF8F5", "\xFF"},
+    {"accented Latin", 1252, u"Café", "Caf\xE9"},
+    {"euro byte", 1252, u"€", "\x80"},
+    {"byte the code page leaves unassigned", 1252, u"a\u0081b",
+     "a\x81"
+     "b"},
+};
+
+struct IntoCase {
+    const char* name;
+    unsigned codePage;
+    std::string_view bytes;
+    std::size_t capacity;
+    std::u16string_view text;
+};
+
+// Into a caller's buffer: a buffer too short keeps the whole characters that fit.
+const IntoCase kFromAnsiInto[] = {
+    {"fits exactly", 936, "\xC6\xF8\xC5\xDD", 2, u"气泡"},
+    {"room to spare", 936, "\xC6\xF8\xC5\xDD", 64, u"气泡"},
+    {"short buffer", 936, "\xC6\xF8\xC5\xDD\x20\xB5\xF7", 3, u"气泡 "},
+    {"room for one", 936, "\xC6\xF8\xC5\xDD", 1, u"气"},
+    {"no room", 936, "\xC6\xF8", 0, u""},
+    {"nothing to convert", 936, "", 8, u""},
+    {"short buffer", 1252, "Caf\xE9 cr\xE8me", 4, u"Café"},
+    {"no room", 1252, "abc", 0, u""},
+};
+
+struct CaptionCase {
+    const char* name;
+    unsigned codePage;
+    std::u16string_view caption;
+    int maxCount;
+    std::string_view ansi;  // what the buffer holds up to its NUL
+};
+
+constexpr std::u16string_view kChineseCaption = u"气泡 调用参数";
+constexpr std::string_view kChineseCaptionAnsi =
+    "\xC6\xF8\xC5\xDD\x20\xB5\xF7\xD3\xC3\xB2\xCE\xCA\xFD";
+
+// A caption of another program read as the census reads it; a short buffer is cut at its last
+// byte before the NUL, even inside a double-byte character.
+const CaptionCase kCaptions[] = {
+    {"room to spare", 936, kChineseCaption, 1024, kChineseCaptionAnsi},
+    {"room for the NUL just", 936, kChineseCaption, 14, kChineseCaptionAnsi},
+    {"one byte short", 936, kChineseCaption, 13, kChineseCaptionAnsi.substr(0, 12)},
+    {"room for whole characters", 936, kChineseCaption, 6, kChineseCaptionAnsi.substr(0, 5)},
+    {"room for the NUL only", 936, kChineseCaption, 1, ""},
+    {"room for one byte", 936, kChineseCaption, 2, kChineseCaptionAnsi.substr(0, 1)},
+    {"room to spare", 1252, u"Café 中文", 1024, "Caf\xE9 ??"},
+    {"short buffer", 1252, u"Café 中文", 5, "Caf\xE9"},
+};
+
+// Census-sized: 600 two-byte characters in a 1024-byte buffer keep 511 and a half.
+constexpr int kCensusBuffer = 1024;
+constexpr std::size_t kLongCaptionCharacters = 600;
+
+std::string Bytes(std::string_view bytes) {
+    std::string out = "\"";
+    for (const unsigned char b : bytes) {
+        char piece[8];
+        if (b >= 0x20 && b < 0x7F && b != '\\' && b != '"') {
+            piece[0] = static_cast<char>(b);
+            piece[1] = '\0';
+        } else {
+            std::snprintf(piece, sizeof piece, "\\x%02X", b);
+        }
+        out += piece;
+    }
+    return out + "\"";
+}
+
+std::string Units(std::u16string_view units) {
+    std::string out = "u\"";
+    for (const char16_t u : units) {
+        char piece[8];
+        if (u >= 0x20 && u < 0x7F && u != '\\' && u != '"') {
+            piece[0] = static_cast<char>(u);
+            piece[1] = '\0';
+        } else {
+            std::snprintf(piece, sizeof piece, "\\u%04X", static_cast<unsigned>(u));
+        }
+        out += piece;
+    }
+    return out + "\"";
+}
+
+class Results {
+  public:
+    Results(unsigned codePage) : prefix(std::to_string(codePage) + " ") {}
+    void Check(const std::string& name, bool passed, std::string detail) {
+        list.push_back({prefix + name, passed, passed ? std::string() : std::move(detail)});
+    }
+    std::vector<CaseResult> list;
+
+  private:
+    std::string prefix;
+};
+
+template <typename Got, typename Want, typename Show>
+void Compare(Results& results, const std::string& name, const Got& got, const Want& want,
+             Show show) {
+    results.Check(name, got == want, "got " + show(got) + ", want " + show(want));
+}
+
+// Reads a caption as the census does: into a buffer it then cuts at the first NUL.
+std::string ReadCaption(Platform& platform, WindowId window, int maxCount) {
+    std::vector<char> buffer(static_cast<std::size_t>(maxCount) + 1, '\x7F');
+    buffer[0] = '\0';
+    platform.GetWindowTextA(window, buffer.data(), maxCount);
+    buffer.back() = '\0';
+    return std::string(buffer.data());
+}
+
+void ConversionCases(Results& results, Platform& platform, unsigned codePage) {
+    for (const AnsiCase& c : kToAnsi) {
+        if (c.codePage != codePage) continue;
+        Compare(results, std::string("ToAnsi: ") + c.name, platform.ToAnsi(c.text),
+                std::string(c.ansi), Bytes);
+    }
+    for (const AnsiCase& c : kFromAnsi) {
+        if (c.codePage != codePage) continue;
+        Compare(results, std::string("FromAnsi: ") + c.name, platform.FromAnsi(c.ansi),
+                std::u16string(c.text), Units);
+    }
+    for (const IntoCase& c : kFromAnsiInto) {
+        if (c.codePage != codePage) continue;
+        std::u16string buffer(c.capacity + 1, u'\xFFFF');
+        const std::size_t written = platform.FromAnsiInto(c.bytes, buffer.data(), c.capacity);
+        const std::string name = std::string("FromAnsiInto: ") + c.name;
+        if (written > c.capacity) {
+            results.Check(name, false, "wrote " + std::to_string(written) + " units");
+            continue;
+        }
+        Compare(results, name, buffer.substr(0, written), std::u16string(c.text), Units);
+        results.Check(name + ": nothing past the buffer", buffer[c.capacity] == u'\xFFFF',
+                      "the unit past the buffer was written");
+    }
+}
+
+void CaptionCases(Results& results, Platform& platform, Desktop& desktop, unsigned codePage) {
+    std::map<std::u16string_view, WindowId> made;  // one window per caption
+    for (const CaptionCase& c : kCaptions) {
+        if (c.codePage != codePage) continue;
+        WindowId& window = made[c.caption];
+        if (window == 0) window = desktop.MakeForeignWindow(c.caption);
+        Compare(results, std::string("GetWindowTextA: ") + c.name,
+                ReadCaption(platform, window, c.maxCount), std::string(c.ansi), Bytes);
+    }
+    if (codePage == 936) {
+        const WindowId window =
+            desktop.MakeForeignWindow(std::u16string(kLongCaptionCharacters, u'气'));
+        std::string want;
+        for (int i = 0; i < (kCensusBuffer - 1) / 2; ++i) want += "\xC6\xF8";
+        want += "\xC6";
+        Compare(results, "GetWindowTextA: a caption longer than the census buffer",
+                ReadCaption(platform, window, kCensusBuffer), want, Bytes);
+    }
+}
+
+// Counts what reaches the program's windows.
+class Recorder final : public WindowEventHandler {
+  public:
+    void MouseMove(std::uint32_t lParam) override { moves.push_back(lParam); }
+    void TaskbarCreated() override { ++others; }
+    void CloseRequested() override { ++others; }
+    std::vector<std::uint32_t> moves;
+    int others = 0;
+};
+
+class FindByCaption final : public WindowVisitor {
+  public:
+    FindByCaption(Platform& platform, std::string_view caption)
+        : platform(platform), caption(caption) {}
+    void Visit(WindowId window) override {
+        char text[64] = "";
+        platform.GetWindowTextA(window, text, static_cast<int>(sizeof text));
+        if (caption == text) found = window;
+    }
+    WindowId found = 0;
+
+  private:
+    Platform& platform;
+    std::string_view caption;
+};
+
+std::string Moves(const std::vector<std::uint32_t>& moves) {
+    std::string out = "[";
+    for (const std::uint32_t m : moves) {
+        char piece[16];
+        std::snprintf(piece, sizeof piece, "%s0x%X", out.size() > 1 ? " " : "",
+                      static_cast<unsigned>(m));
+        out += piece;
+    }
+    return out + "]";
+}
+
+void TrayCases(Results& results, Platform& platform, Desktop& desktop) {
+    platform.CreateAppWindow(u"tipball contract app");
+    Recorder recorder;
+    const WindowId host = platform.CreateHostWindow(u"tipball contract host", recorder);
+    FindByCaption finder(platform, "tipball contract app");
+    platform.EnumWindows(finder);
+    const WindowId app = finder.found;
+    results.Check("the census finds the app window", app != 0 && app != host,
+                  "no window has the app window's caption");
+    const WindowId foreign = desktop.MakeForeignWindow(u"tipball contract other");
+
+    NotifyRecord notify;
+    notify.cbSize = static_cast<std::uint32_t>(record::kSize);
+    notify.hWnd = host;
+    notify.uID = kIconId;
+    notify.uFlags = kNifMessage;
+    notify.uCallbackMessage = kTrayCallbackMessage;
+    notify.szTip = FixedWidthText(u"contract", record::kTipWidth);
+    notify.szInfo = FixedWidthText(u"", record::kInfoWidth);
+    notify.szInfoTitle = FixedWidthText(u"", record::kInfoTitleWidth);
+    const NotifyRecordBytes bytes = ToAnsiRecord(notify, platform);
+    // Whether a tray takes it does not matter: the sends below stand for the shell.
+    static_cast<void>(platform.ShellNotifyIconA(kNimAdd, bytes));
+
+    constexpr std::uint32_t kOtherMessage = 0x0400;  // WM_USER
+    const struct {
+        const char* name;
+        WindowId window;
+        std::uint32_t message;
+        std::uint32_t lParam;
+        std::vector<std::uint32_t> moves;
+    } sends[] = {
+        {"the callback to the host is a tray event", host, kTrayCallbackMessage, 0x405, {0x405}},
+        {"a tray event keeps its whole lParam",
+         host,
+         kTrayCallbackMessage,
+         0xABCD0404,
+         {0xABCD0404}},
+        {"another message to the host is none", host, kOtherMessage, 0x405, {}},
+        {"the callback to the app window is none", app, kTrayCallbackMessage, 0x405, {}},
+        {"the callback to another program's window is none",
+         foreign,
+         kTrayCallbackMessage,
+         0x405,
+         {}},
+    };
+    for (const auto& s : sends) {
+        recorder.moves.clear();
+        if (s.window != 0) desktop.Send(s.window, s.message, s.lParam);
+        Compare(results, std::string("tray: ") + s.name, recorder.moves, s.moves, Moves);
+    }
+    results.Check("tray: no send is a close or a shell restart", recorder.others == 0,
+                  std::to_string(recorder.others) + " other events");
+    static_cast<void>(platform.ShellNotifyIconA(kNimDelete, bytes));
+}
+
+}  // namespace
+
+std::vector<CaseResult> RunContract(Platform& platform, Desktop& desktop, unsigned codePage) {
+    Results results(codePage);
+    ConversionCases(results, platform, codePage);
+    CaptionCases(results, platform, desktop, codePage);
+    TrayCases(results, platform, desktop);
+    return std::move(results.list);
+}
+
+}  // namespace tipball::contract

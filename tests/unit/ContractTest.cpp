@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "../contract/ContractCases.h"
+#include "FakePlatform.h"
+
+namespace tipball {
+namespace {
+
+using testing::FakePlatform;
+
+// Other programs' windows live in the fake's window list; a send goes through the fake's
+// model of the program's window procedures.
+class FakeDesktop final : public contract::Desktop {
+  public:
+    explicit FakeDesktop(FakePlatform& platform) : platform(platform) {}
+    WindowId MakeForeignWindow(std::u16string_view caption) override {
+        return platform.AddForeignWindow(std::u16string(caption));
+    }
+    void Send(WindowId window, std::uint32_t message, std::uint32_t lParam) override {
+        platform.SendWindowMessage(window, message, lParam);
+    }
+
+  private:
+    FakePlatform& platform;
+};
+
+// The same cases run under Wine against the Win32 layer (tests/e2e/test_contract.py).
+TEST(PlatformContract, TheFakeKeepsWhatTheWin32LayerDoes) {
+    for (unsigned codePage : {936u, 1252u}) {
+        FakePlatform platform(codePage);
+        FakeDesktop desktop(platform);
+        const std::vector<contract::CaseResult> results =
+            contract::RunContract(platform, desktop, codePage);
+        EXPECT_GT(results.size(), 20u) << "code page " << codePage << " has cases";
+        for (const contract::CaseResult& r : results) {
+            SCOPED_TRACE(r.name);
+            EXPECT_TRUE(r.passed) << r.detail;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tipball

@@ -1,7 +1,7 @@
 // showstate.exe OUTFILE [args...]
 // A child for the program under test to start: reports how it was started (GetStartupInfoW's
-// dwFlags and wShowWindow, the raw command line, argv, working directory) to OUTFILE as JSON,
-// then exits 0. GUI subsystem, so starting it creates no console.
+// dwFlags and wShowWindow, the raw command line, argv, working directory, the error mode it
+// inherited) to OUTFILE as JSON, then exits 0. GUI subsystem, so starting it creates no console.
 #include <windows.h>
 
 #include <vector>
@@ -29,6 +29,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
         .str("cmdline", GetCommandLineW())
         .raw("argv", json_array(argv))
         .str("cwd", cwd)
-        .boolean("console", GetConsoleWindow() != nullptr);
+        .boolean("console", GetConsoleWindow() != nullptr)
+        .num("error_mode", GetErrorMode());
     return write_file_atomic(args[1], o.text()) ? 0 : 3;
 }

@@ -1,4 +1,5 @@
-// Reads the clipboard: CF_TEXT as exact bytes (hex), CF_UNICODETEXT as text, and the owner.
+// Reads the clipboard: CF_TEXT as exact bytes (hex), CF_UNICODETEXT as exact UTF-16LE bytes (hex)
+// and as text, and the owner.
 #include <windows.h>
 
 #include "../common/clock.h"
@@ -65,11 +66,12 @@ int cmd_clipboard(const ToolContext& ctx, const Args& args) {
     }
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
         std::string bytes = global_data(h, 2, size);
-        o.str("unicode",
-              std::wstring_view(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2))
+        o.str8("unicode_hex", hex_bytes(bytes.data(), bytes.size()))
+            .str("unicode", std::wstring_view(reinterpret_cast<const wchar_t*>(bytes.data()),
+                                              bytes.size() / 2))
             .num("unicode_block", size);
     } else {
-        o.null("unicode");
+        o.null("unicode_hex").null("unicode");
     }
     CloseClipboard();
     return emit(ctx, o.text()) ? 0 : 1;

@@ -25,7 +25,7 @@ const Command kCommands[] = {
     {L"windows", cmd_windows}, {L"close", cmd_close},           {L"makewindow", cmd_makewindow},
     {L"dialog", cmd_dialog},   {L"press", cmd_press},           {L"clipboard", cmd_clipboard},
     {L"acp", cmd_acp},         {L"messagebox", cmd_messagebox}, {L"setclipboard", cmd_setclipboard},
-    {L"post", cmd_post},
+    {L"post", cmd_post},       {L"endsession", cmd_endsession}, {L"spawn", cmd_spawn},
 };
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include "../common/files.h"
 #include "../common/json.h"
 #include "../common/window_info.h"
+#include "platform/win32/UniqueAny.h"
 #include "wintool.h"
 
 namespace {
+
+using tipball::win32::UniqueWindow;
 
 LineLog g_log;
 
@@ -39,9 +42,8 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (worth_logging(msg)) log_message(msg, wp, lp);
     switch (msg) {
         case WM_TIMER:
-            DestroyWindow(hwnd);
-            return 0;
-        case WM_DESTROY:
+        case WM_CLOSE:
+            // The loop ends and the window's owner destroys it.
             PostQuitMessage(0);
             return 0;
         case WM_COPYDATA:
@@ -75,9 +77,10 @@ int cmd_makewindow(const ToolContext& ctx, const Args& args) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = class_name.c_str();
     if (!RegisterClassExW(&wc)) return 1;
-    HWND hwnd = CreateWindowExW(0, class_name.c_str(), pos[0].c_str(), WS_OVERLAPPEDWINDOW, 0, 0,
-                                200, 100, nullptr, nullptr, wc.hInstance, nullptr);
-    if (!hwnd) return 1;
+    UniqueWindow window(CreateWindowExW(0, class_name.c_str(), pos[0].c_str(), WS_OVERLAPPEDWINDOW,
+                                        0, 0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr));
+    if (!window) return 1;
+    HWND hwnd = window.get();
     SetTimer(hwnd, 1, seconds * 1000, nullptr);
 
     JsonObject ready;

@@ -6,6 +6,7 @@
 #include "../common/args.h"
 #include "../common/clock.h"
 #include "../common/json.h"
+#include "platform/win32/UniqueAny.h"
 #include "wintool.h"
 
 // messagebox CAPTION TEXT [TYPE]: shows MessageBoxW and reports the button that closed it.
@@ -21,14 +22,15 @@ int cmd_messagebox(const ToolContext& ctx, const Args& args) {
 
 namespace {
 
+// The clipboard owns the memory once SetClipboardData took it; until then it is ours to free.
 bool put(UINT format, const void* data, std::size_t size) {
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, size);
+    tipball::win32::UniqueGlobal mem(GlobalAlloc(GMEM_MOVEABLE, size));
     if (!mem) return false;
-    std::memcpy(GlobalLock(mem), data, size);
-    GlobalUnlock(mem);
-    if (SetClipboardData(format, mem)) return true;
-    GlobalFree(mem);
-    return false;
+    std::memcpy(GlobalLock(mem.get()), data, size);
+    GlobalUnlock(mem.get());
+    if (!SetClipboardData(format, mem.get())) return false;
+    static_cast<void>(mem.release());
+    return true;
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 //   makewindow CAPTION SECONDS [--class C] [--log F]   a hidden window with that caption
 //   dialog CAPTION [--wait MS]                 a #32770 dialog's text and buttons
 //   press HWND ID [--command]                  clicks a dialog button (BM_CLICK or WM_COMMAND)
-//   clipboard                                  CF_TEXT bytes, CF_UNICODETEXT text, owner
+//   clipboard                                  CF_TEXT bytes, CF_UNICODETEXT units, owner
 //   acp                                        code pages and locales
 //   messagebox CAPTION TEXT [TYPE]             shows a MessageBoxW, reports the answer
 //   setclipboard TEXT [--ansi]                 puts CF_UNICODETEXT (or ANSI CF_TEXT) there
+//   endsession --pid N | HWND                  a logoff: WM_QUERYENDSESSION, then WM_ENDSESSION
+//   spawn [--error-mode N] [--default-error-mode] CMDLINE   starts CMDLINE, waits for its end
 // Exit status: 0 done, 1 not found or refused, 2 bad usage.
 #pragma once
 
@@ -37,3 +39,5 @@ int cmd_clipboard(const ToolContext& ctx, const Args& args);
 int cmd_acp(const ToolContext& ctx, const Args& args);
 int cmd_messagebox(const ToolContext& ctx, const Args& args);
 int cmd_setclipboard(const ToolContext& ctx, const Args& args);
+int cmd_endsession(const ToolContext& ctx, const Args& args);
+int cmd_spawn(const ToolContext& ctx, const Args& args);

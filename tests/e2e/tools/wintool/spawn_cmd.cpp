@@ -1,0 +1,53 @@
+// Starts one command line from a process with a chosen error mode, with or without
+// CREATE_DEFAULT_ERROR_MODE, and waits for it: shows what a child inherits from its parent.
+#include <windows.h>
+
+#include "../common/args.h"
+#include "../common/json.h"
+#include "platform/win32/UniqueAny.h"
+#include "wintool.h"
+
+namespace {
+
+using tipball::win32::UniqueKernelHandle;
+
+constexpr DWORD kChildWaitMs = 30000;
+
+}  // namespace
+
+// spawn [--error-mode N] [--default-error-mode] CMDLINE
+int cmd_spawn(const ToolContext& ctx, const Args& args) {
+    std::uint32_t mode = 0;
+    DWORD flags = 0;
+    Args pos;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == L"--error-mode" && i + 1 < args.size()) {
+            if (!parse_u32(args[++i], mode)) return 2;
+        } else if (args[i] == L"--default-error-mode") {
+            flags |= CREATE_DEFAULT_ERROR_MODE;
+        } else {
+            pos.push_back(args[i]);
+        }
+    }
+    if (pos.size() != 1) return 2;
+    SetErrorMode(mode);
+
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    std::wstring line = pos[0];  // CreateProcessW may write to it
+    JsonObject o;
+    o.num("parent_error_mode", GetErrorMode());
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si,
+                        &pi)) {
+        o.boolean("created", false).num("error", GetLastError());
+        emit(ctx, o.text());
+        return 1;
+    }
+    UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
+    DWORD code = STILL_ACTIVE;
+    bool ended = WaitForSingleObject(process.get(), kChildWaitMs) == WAIT_OBJECT_0;
+    if (ended) GetExitCodeProcess(process.get(), &code);
+    o.boolean("created", true).num("pid", pi.dwProcessId).boolean("ended", ended);
+    o.num("exit_code", code);
+    return emit(ctx, o.text()) ? 0 : 1;
+}

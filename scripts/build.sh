@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Windows exe (MinGW-w64, i686) and the native unit tests.
+# Builds the Windows exe and test tools (MinGW-w64, i686) in build/win and the native unit tests
+# in build/native.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 bash "$root/scripts/setup.sh"
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-
-cmake -S "$root" -B "$root/build/win" "${generator[@]}" -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+configure_win "$root/build/win"
 cmake --build "$root/build/win"
 
-cmake -S "$root" -B "$root/build/native" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+configure_native "$root/build/native"
 cmake --build "$root/build/native"

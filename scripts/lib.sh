@@ -1,0 +1,29 @@
+# Sourced by the scripts: where things are, short progress lines, and the one way a build
+# folder is configured (Ninja, the same flags everywhere), so any script can build in a folder
+# another made.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+say() { echo "tipball: $*" >&2; }
+
+# configure DIR CMAKE_ARGS...: a folder configured earlier with another generator (an older
+# run.sh used the default, Unix Makefiles) is cleaned first; CMake refuses to switch in place.
+configure() {
+  local dir=$1
+  shift
+  local cache=$dir/CMakeCache.txt
+  if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
+    say "${dir#"$root"/} was configured with another generator: cleaning it and configuring with Ninja"
+    rm -rf "$cache" "$dir/CMakeFiles"
+  fi
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+# The Windows exe and the test tools (MinGW-w64, i686).
+configure_win() {
+  configure "$1" -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
+}
+
+# The unit tests on Linux.
+configure_native() {
+  configure "$1" -DCMAKE_BUILD_TYPE=Debug
+}

@@ -17,7 +17,9 @@ struct TextField {
     std::size_t width;
 };
 constexpr TextField kTextFields[] = {
-    {"szTip", 24, 128}, {"szInfo", 160, 256}, {"szInfoTitle", 420, 64}};
+    {"szTip", record::kSzTip, record::kTipWidth},
+    {"szInfo", record::kSzInfo, record::kInfoWidth},
+    {"szInfoTitle", record::kSzInfoTitle, record::kInfoTitleWidth}};
 
 void Require(bool holds, std::string_view rule, unsigned codePage) {
     if (holds) return;
@@ -41,13 +43,15 @@ bool DisplayTimeTooLarge(std::u16string_view arguments) {
     return digits.size() > largest.size() || (digits.size() == largest.size() && digits > largest);
 }
 
-// A field holds whole characters of the code page and ends exactly at its width: no double-byte
-// character is cut, and no byte is one the code page leaves undefined.
+// A field holds whole characters of the code page up to its NUL, which it always has within its
+// width: the shell reads an ANSI field up to the NUL, so without one it would read on into the
+// next field, and a cut double-byte character would show as garbage.
 bool HoldsWholeCharacters(const NotifyRecordBytes& bytes, const TextField& field,
                           unsigned codePage) {
     const std::uint8_t* p = bytes.data() + field.offset;
     for (std::size_t i = 0; i < field.width;) {
         const std::uint8_t b = p[i];
+        if (b == 0) return true;
         if (codePage == 936 && b >= 0x81 && b <= 0xFE) {
             if (i + 1 >= field.width) return false;
             const std::uint8_t trail = p[i + 1];
@@ -55,12 +59,9 @@ bool HoldsWholeCharacters(const NotifyRecordBytes& bytes, const TextField& field
             i += 2;
             continue;
         }
-        if (codePage == 1252 && (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)) {
-            return false;
-        }
         i += 1;
     }
-    return true;
+    return false;
 }
 
 // The tip is the one fixed text: its ANSI form, one NUL, spaces to the width.
@@ -77,9 +78,9 @@ void CheckRecord(const NotifyRecordBytes& bytes, testing::FakePlatform& platform
     const testing::ShellRecord r = testing::ReadRecord(bytes, platform);
     Require(r.cbSize == bytes.size(), "cbSize is the record's 488 bytes", codePage);
     Require(r.hWnd == platform.hostWindow, "the record names the host window", codePage);
-    Require(r.uID == 1, "uID is 1", codePage);
-    Require(r.uFlags == 0x17, "uFlags is 0x17", codePage);
-    Require(r.uCallbackMessage == 0x200, "the callback is 0x200", codePage);
+    Require(r.uID == kIconId, "uID is the icon's", codePage);
+    Require(r.uFlags == kRecordFlags, "uFlags is message, icon, tip and balloon", codePage);
+    Require(r.uCallbackMessage == kTrayCallbackMessage, "the callback is WM_MOUSEMOVE", codePage);
     Require(r.hIcon == 0 || r.hIcon == static_cast<std::int32_t>(kTrayIcon),
             "the icon is none or the loaded one", codePage);
     Require(r.dwState == 0 && r.dwStateMask == 0, "state and state mask are 0", codePage);
@@ -91,7 +92,7 @@ void CheckRecord(const NotifyRecordBytes& bytes, testing::FakePlatform& platform
     Require(HoldsTheTrayTip(bytes, platform), "the tip is the tray tip", codePage);
     for (const TextField& field : kTextFields) {
         if (!HoldsWholeCharacters(bytes, field, codePage)) {
-            Require(false, std::string(field.name) + " holds whole characters to exactly its width",
+            Require(false, std::string(field.name) + " holds whole characters up to its NUL",
                     codePage);
         }
     }

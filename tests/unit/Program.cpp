@@ -25,19 +25,19 @@ std::u16string TextAt(const NotifyRecordBytes& bytes, std::size_t offset, std::s
 
 ShellRecord ReadRecord(const NotifyRecordBytes& bytes, FakePlatform& platform) {
     ShellRecord record;
-    record.cbSize = Uint32At(bytes, 0);
-    record.hWnd = Uint32At(bytes, 4);
-    record.uID = Uint32At(bytes, 8);
-    record.uFlags = Uint32At(bytes, 12);
-    record.uCallbackMessage = Uint32At(bytes, 16);
-    record.hIcon = static_cast<std::int32_t>(Uint32At(bytes, 20));
-    record.tip = TextAt(bytes, 24, 128, platform);
-    record.dwState = Uint32At(bytes, 152);
-    record.dwStateMask = Uint32At(bytes, 156);
-    record.info = TextAt(bytes, 160, 256, platform);
-    record.uTimeout = static_cast<std::int32_t>(Uint32At(bytes, 416));
-    record.infoTitle = TextAt(bytes, 420, 64, platform);
-    record.dwInfoFlags = static_cast<std::int32_t>(Uint32At(bytes, 484));
+    record.cbSize = Uint32At(bytes, record::kCbSize);
+    record.hWnd = Uint32At(bytes, record::kHWnd);
+    record.uID = Uint32At(bytes, record::kUID);
+    record.uFlags = Uint32At(bytes, record::kUFlags);
+    record.uCallbackMessage = Uint32At(bytes, record::kUCallbackMessage);
+    record.hIcon = static_cast<std::int32_t>(Uint32At(bytes, record::kHIcon));
+    record.tip = TextAt(bytes, record::kSzTip, record::kTipWidth, platform);
+    record.dwState = Uint32At(bytes, record::kDwState);
+    record.dwStateMask = Uint32At(bytes, record::kDwStateMask);
+    record.info = TextAt(bytes, record::kSzInfo, record::kInfoWidth, platform);
+    record.uTimeout = static_cast<std::int32_t>(Uint32At(bytes, record::kUTimeout));
+    record.infoTitle = TextAt(bytes, record::kSzInfoTitle, record::kInfoTitleWidth, platform);
+    record.dwInfoFlags = static_cast<std::int32_t>(Uint32At(bytes, record::kDwInfoFlags));
     return record;
 }
 

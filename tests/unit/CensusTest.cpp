@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Printable.h"
 #include "Program.h"
 #include "instances/AppTitle.h"
 #include "instances/Check_Pro.h"
@@ -45,7 +46,7 @@ TEST(Census, CountsWindowsCaptionedWithTheAppTitle) {
         {936, std::u16string(1100, u' ') + kTitle, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(&c - cases);
+        SCOPED_TRACE(std::to_string(c.codePage) + " " + testing::Printable(c.caption));
         FakePlatform platform(c.codePage);
         platform.AddForeignWindow(c.caption);
         EXPECT_EQ(Census(platform), c.counted);

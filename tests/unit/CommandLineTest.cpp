@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Printable.h"
 #include "app/CommandLine.h"
 
 namespace tipball {
@@ -24,7 +25,7 @@ TEST(ArgumentString, SplitsThePathOffAndDropsTheBlanksAroundTheArguments) {
         {u"\"unterminated path", u""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ArgumentString(c.commandLine), c.arguments) << "case " << (&c - cases);
+        EXPECT_EQ(ArgumentString(c.commandLine), c.arguments) << testing::Printable(c.commandLine);
     }
 }
 

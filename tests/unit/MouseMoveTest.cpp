@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Printable.h"
 #include "Program.h"
 #include "events/TrayEvent.h"
 
@@ -65,7 +66,7 @@ TEST(MouseMove, RunsTheClickCommandThenRemovesTheIcon) {
         {u"9000;;T;;;;notepad.exe", false, {}, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(&c - cases);
+        SCOPED_TRACE(testing::Printable(c.arguments));
         FakePlatform platform;
         platform.startFails = c.startFails;
         platform.TrayEventAt(platform.now + 300, 0x405);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <list>
 #include <optional>
 
+#include "Printable.h"
 #include "Program.h"
 #include "app/Texts.h"
 #include "app/TipBall.h"
@@ -34,7 +36,16 @@ constexpr IconId kTrayIcon = 0x5A5A;
 class ParseParamString : public ::testing::Test {
   protected:
     ParseParamString() { platform.icons["C:\\icons\\tray.ico"] = kTrayIcon; }
+    // A platform no earlier case has touched, with the same icon file: one per table row.
+    FakePlatform& Fresh(unsigned codePage = 936) {
+        FakePlatform& made = fresh.emplace_back(codePage);
+        made.icons["C:\\icons\\tray.ico"] = kTrayIcon;
+        return made;
+    }
     FakePlatform platform{936};
+
+  private:
+    std::list<FakePlatform> fresh;
 };
 
 TEST_F(ParseParamString, FillsTheRequestFromTheWorkedExample) {
@@ -86,8 +97,8 @@ TEST_F(ParseParamString, SplitsFieldsAtEverySeparatorWithoutOverlap) {
          u"cmd /c echo %x%"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(&c - cases);
-        FakePlatform fresh;
+        SCOPED_TRACE(testing::Printable(c.input));
+        FakePlatform& fresh = Fresh();
         const Parsed p = Parse(fresh, c.input);
         EXPECT_EQ(p.showsTime, c.showsTime);
         EXPECT_EQ(p.title, c.title);
@@ -118,8 +129,8 @@ TEST_F(ParseParamString, KeepsOnlyTheAsciiDigitsOfTheDisplayTime) {
         {936, u"99999999999999999999", "99999999999999999999"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(&c - cases);
-        FakePlatform fresh(c.codePage);
+        SCOPED_TRACE(std::to_string(c.codePage) + " " + testing::Printable(c.field));
+        FakePlatform& fresh = Fresh(c.codePage);
         const Parsed p = Parse(fresh, std::u16string(c.field) + u";;;;text");
         EXPECT_EQ(p.showsTime, c.showsTime);
     }
@@ -155,9 +166,8 @@ TEST_F(ParseParamString, ReadsTheTitleAndItsIconType) {
         {u"气泡 调用参数\u3000", u"", u"气泡 调用参数\u3000", std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(&c - cases);
-        FakePlatform fresh;
-        fresh.icons["C:\\icons\\tray.ico"] = kTrayIcon;
+        SCOPED_TRACE(testing::Printable(c.titleField) + " icon " + testing::Printable(c.iconField));
+        FakePlatform& fresh = Fresh();
         const Parsed p = Parse(fresh, u";;" + std::u16string(c.titleField) + u";;text;;;;" +
                                           std::u16string(c.iconField));
         EXPECT_EQ(p.title, c.title);
@@ -177,8 +187,8 @@ TEST_F(ParseParamString, TurnsTheLineBreakEscapeIntoCrLfAndNothingElse) {
         {u"end\"", u"end\""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(&c - cases);
-        FakePlatform fresh;
+        SCOPED_TRACE(testing::Printable(c.field));
+        FakePlatform& fresh = Fresh();
         EXPECT_EQ(Parse(fresh, u";;;;" + std::u16string(c.field)).text, c.text);
     }
 }
@@ -200,8 +210,8 @@ TEST_F(ParseParamString, ReadsTheClickCommandAndItsHiddenMarker) {
         {u"", u"", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(&c - cases);
-        FakePlatform fresh;
+        SCOPED_TRACE(testing::Printable(c.field));
+        FakePlatform& fresh = Fresh();
         const Parsed p = Parse(fresh, u";;;;text;;" + std::u16string(c.field));
         EXPECT_EQ(p.clickRun, c.command);
         EXPECT_EQ(p.clickRunHidden, c.hidden);
@@ -229,8 +239,8 @@ TEST_F(ParseParamString, ReportsAnEmptyTextBeforeABadIcon) {
         {u";;;;text;;;;C:\\\uFF41.ico", kTrayIconErrorText, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(&c - cases);
-        FakePlatform fresh;
+        SCOPED_TRACE(testing::Printable(c.input));
+        FakePlatform& fresh = Fresh();
         EXPECT_EQ(testing::RunProgram(fresh, c.input), 1u);
         const testing::ShellRecord balloon = testing::FirstBalloon(fresh);
         EXPECT_EQ(balloon.info, c.errorText);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Printable.h"
 #include "Program.h"
 #include "app/Texts.h"
 
@@ -88,7 +89,7 @@ TEST(ShowBalloon, AppliesTheDefaultsOfDisplayTimeAndIconFlag) {
         {u"100;;T#@9;;text", 100, 1, 120},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(&c - cases);
+        SCOPED_TRACE(testing::Printable(c.arguments));
         FakePlatform platform;
         EXPECT_EQ(RunProgram(platform, c.arguments), 0u);
         const ShellRecord balloon = FirstBalloon(platform);
@@ -145,7 +146,7 @@ TEST(ShowBalloon, KeepsEveryArgumentStringToOneOfItsOutcomes) {
         {u";;\u3000;;\u3000;;\u3000;;\u3000", 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(&c - cases);
+        SCOPED_TRACE(testing::Printable(c.arguments));
         FakePlatform platform;
         EXPECT_EQ(RunProgram(platform, c.arguments), c.exitCode);
     }

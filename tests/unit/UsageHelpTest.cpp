@@ -42,7 +42,22 @@ const std::u16string kExpectedHelp =
 
 TEST(UsageHelp, AssemblesTheWholeHelpText) {
     EXPECT_EQ(UsageHelpText(), kExpectedHelp);
-    EXPECT_EQ(std::count(kExpectedHelp.begin(), kExpectedHelp.end(), u'\n'), 20);
+}
+
+// The box and the clipboard show its lines only when every break is CR LF.
+TEST(UsageHelp, BreaksItsLinesWithCrLfOnly) {
+    const std::u16string help = UsageHelpText();
+    std::size_t crLf = 0;
+    for (std::size_t i = 0; i < help.size(); ++i) {
+        if (help[i] == u'\r') {
+            ASSERT_TRUE(i + 1 < help.size() && help[i + 1] == u'\n') << "a lone CR at " << i;
+            ++crLf;
+            ++i;
+        } else {
+            ASSERT_NE(help[i], u'\n') << "a lone LF at " << i;
+        }
+    }
+    EXPECT_EQ(crLf, 20u);
 }
 
 // Runs the usage balloon, clicks it, and clicks the demonstration balloon too.

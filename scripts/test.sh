@@ -15,6 +15,7 @@ bash "$root/scripts/sanitize.sh" || status=1
 echo "== exe checks"
 python3 "$root/tests/exe/check_exe.py" "$root/build/win/tipball.exe" || status=1
 python3 -m unittest discover -s "$root/tests/exe" || status=1
+echo "== reproducible build"; bash "$root/scripts/repro.sh" || status=1
 
 echo "== fuzz smoke: the start-up with any argument string, 60 s"
 bash "$root/scripts/fuzz.sh" 60 || status=1

@@ -10,21 +10,25 @@ bool write_all(HANDLE h, const std::string& bytes) {
 
 }  // namespace
 
+tipball::win32::UniqueKernelHandle OpenOwnedFile(const std::wstring& path, DWORD access,
+                                                 DWORD disposition, DWORD share) {
+    HANDLE opened = CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    return tipball::win32::UniqueKernelHandle(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+}
+
 bool write_file_atomic(const std::wstring& path, const std::string& bytes) {
     std::wstring tmp = path + L".tmp";
     {
-        Handle h(CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!h.valid() || !write_all(h.get(), bytes)) return false;
+        auto h = OpenOwnedFile(tmp, GENERIC_WRITE, CREATE_ALWAYS, 0);
+        if (!h || !write_all(h.get(), bytes)) return false;
     }
     return MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool read_file(const std::wstring& path, std::string& out) {
-    Handle h(CreateFileW(path.c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valid()) return false;
+    auto h = OpenOwnedFile(path, GENERIC_READ, OPEN_EXISTING);
+    if (!h) return false;
     out.clear();
     char buf[65536];
     DWORD got = 0;
@@ -33,12 +37,10 @@ bool read_file(const std::wstring& path, std::string& out) {
 }
 
 bool LineLog::open(const std::wstring& path) {
-    file = Handle(CreateFileW(path.c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.valid();
+    file = OpenOwnedFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+    return static_cast<bool>(file);
 }
 
 void LineLog::write(const std::string& line) {
-    if (file.valid()) write_all(file.get(), line + "\n");
+    if (file) write_all(file.get(), line + "\n");
 }

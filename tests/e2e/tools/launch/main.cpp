@@ -33,7 +33,7 @@ struct Child {
     bool created = false;
     DWORD error = 0;
     double t_start = 0, t_end = 0;
-    Handle process;
+    tipball::win32::UniqueKernelHandle process;
     DWORD pid = 0;
     bool exited = false;
     DWORD exit_code = 0;
@@ -78,7 +78,7 @@ void start_child(Child& c, const Options& o) {
         return;
     }
     CloseHandle(pi.hThread);
-    c.process = Handle(pi.hProcess);
+    c.process.reset(pi.hProcess);
     c.pid = pi.dwProcessId;
 }
 

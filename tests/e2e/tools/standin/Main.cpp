@@ -1,7 +1,8 @@
 // standin_shell.exe LOGFILE CMDFILE
 // Plays the shell's notification area for the program under test: owns the top-level window of
 // class Shell_TrayWnd that shell32 sends every Shell_NotifyIcon call to, logs each call as one
-// JSON line, answers TRUE like the shell, and runs the commands a test appends to CMDFILE.
+// JSON line with the answer it gave, answers as a shell that keeps a set of icons (see
+// TrayIcons.h), and runs the commands a test appends to CMDFILE (see Commands.h).
 #include <windows.h>
 
 #include <vector>
@@ -10,9 +11,9 @@
 #include "../common/clock.h"
 #include "../common/json.h"
 #include "../common/window_info.h"
-#include "command_file.h"
-#include "commands.h"
-#include "tray_payload.h"
+#include "CommandFile.h"
+#include "Commands.h"
+#include "TrayPayload.h"
 
 namespace {
 
@@ -20,12 +21,12 @@ constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT kPollMs = 10;
 constexpr int kTrayCheckEvery = 50;  // polls between checks that FindWindowW still finds us
 
-ShellState g_state;
-CommandFile g_commands;
-HWND g_last_found = nullptr;
-int g_polls = 0;
+ShellState state;
+CommandFile commands;
+HWND lastFound = nullptr;
+int polls = 0;
 
-std::string tray_windows_json() {
+std::string TrayWindowsJson() {
     std::vector<std::string> items;
     for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, L"Shell_TrayWnd", nullptr));) {
         JsonObject o;
@@ -35,40 +36,45 @@ std::string tray_windows_json() {
     return json_array(items);
 }
 
-void log_tray_owner(const char* event) {
+void LogTrayOwner(const char* event) {
     HWND found = FindWindowW(L"Shell_TrayWnd", nullptr);
-    g_last_found = found;
+    lastFound = found;
     JsonObject o;
     o.str8("event", event)
         .real("t", qpc_ms())
-        .num("hwnd", hwnd_number(g_state.tray))
+        .num("hwnd", hwnd_number(state.tray))
         .num("pid", GetCurrentProcessId())
-        .boolean("found_self", found == g_state.tray)
+        .boolean("found_self", found == state.tray)
         .num("found", hwnd_number(found))
-        .raw("trays", tray_windows_json());
-    g_state.log.write(o.text());
+        .raw("trays", TrayWindowsJson());
+    state.log.write(o.text());
 }
 
-void poll() {
-    for (const std::string& line : g_commands.new_lines()) {
-        run_command(line, g_state);
-        if (!IsWindow(g_state.tray)) return;  // quit
+void Poll() {
+    for (const std::string& line : commands.NewLines()) {
+        RunCommand(line, state);
+        if (!IsWindow(state.tray)) return;  // quit
     }
     // Another Shell_TrayWnd appearing later would take the calls: say so in the log.
-    if (++g_polls % kTrayCheckEvery == 0 && FindWindowW(L"Shell_TrayWnd", nullptr) != g_last_found)
-        log_tray_owner("tray_owner");
+    if (++polls % kTrayCheckEvery == 0 && FindWindowW(L"Shell_TrayWnd", nullptr) != lastFound)
+        LogTrayOwner("tray_owner");
 }
 
-LRESULT CALLBACK tray_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_COPYDATA: {
             double t = qpc_ms();
-            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
-            g_state.log.write(describe_copydata(t, reinterpret_cast<HWND>(wp), *cds));
-            return g_state.answer;
+            const auto& cds = *reinterpret_cast<const COPYDATASTRUCT*>(lp);
+            TrayPayload payload;
+            TrayAnswer answer = ReadTrayPayload(cds, payload)
+                                    ? AnswerCall(state.icons, static_cast<DWORD>(cds.dwData),
+                                                 {payload.hwnd, payload.uid})
+                                    : AnswerUnreadable(state.icons);
+            state.log.write(DescribeCopyData(t, reinterpret_cast<HWND>(wp), cds, answer));
+            return answer.answer;
         }
         case WM_TIMER:
-            if (wp == kPollTimer) poll();
+            if (wp == kPollTimer) Poll();
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -78,9 +84,9 @@ LRESULT CALLBACK tray_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-HWND create_tray_window() {
+HWND CreateTrayWindow() {
     WNDCLASSEXW wc = {sizeof wc};
-    wc.lpfnWndProc = tray_proc;
+    wc.lpfnWndProc = TrayProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"Shell_TrayWnd";
     if (!RegisterClassExW(&wc)) return nullptr;
@@ -96,16 +102,16 @@ HWND create_tray_window() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     std::vector<std::wstring> args = command_line_args();
     if (args.size() != 3) return 2;
-    if (!g_state.log.open(args[1]) || !g_commands.open(args[2])) return 2;
-    g_state.tray = create_tray_window();
-    if (!g_state.tray) {
+    if (!state.log.open(args[1]) || !commands.Open(args[2])) return 2;
+    state.tray = CreateTrayWindow();
+    if (!state.tray) {
         JsonObject o;
         o.str8("event", "error").real("t", qpc_ms()).num("error", GetLastError());
-        g_state.log.write(o.text());
+        state.log.write(o.text());
         return 3;
     }
-    SetTimer(g_state.tray, kPollTimer, kPollMs, nullptr);
-    log_tray_owner("ready");
+    SetTimer(state.tray, kPollTimer, kPollMs, nullptr);
+    LogTrayOwner("ready");
 
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {
@@ -114,6 +120,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     }
     JsonObject o;
     o.str8("event", "exit").real("t", qpc_ms());
-    g_state.log.write(o.text());
+    state.log.write(o.text());
     return 0;
 }

@@ -1,13 +1,13 @@
-#include "command_file.h"
+#include "CommandFile.h"
 
-bool CommandFile::open(const std::wstring& path) {
-    file = Handle(CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.valid();
+#include "../common/files.h"
+
+bool CommandFile::Open(const std::wstring& path) {
+    file = OpenOwnedFile(path, GENERIC_READ, OPEN_ALWAYS);
+    return static_cast<bool>(file);
 }
 
-std::vector<std::string> CommandFile::new_lines() {
+std::vector<std::string> CommandFile::NewLines() {
     char buf[4096];
     DWORD got = 0;
     // Reading at EOF returns 0 bytes; the file position stays, so later appends show up.

@@ -1,4 +1,4 @@
-#include "tray_payload.h"
+#include "TrayPayload.h"
 
 #include <cstring>
 
@@ -8,22 +8,22 @@
 namespace {
 
 // A UTF-16 buffer up to its first NUL, and how many units that is.
-void add_text(JsonObject& obj, const char* key, const char* len_key, const wchar_t* buf,
-              std::size_t capacity) {
+void AddText(JsonObject& obj, const char* key, const char* len_key, const wchar_t* buf,
+             std::size_t capacity) {
     std::size_t n = 0;
     while (n < capacity && buf[n] != 0) ++n;
     obj.str(key, std::wstring_view(buf, n)).num(len_key, static_cast<long long>(n));
 }
 
 // Mask and colour sizes as shell32 and explorer compute them (rows padded to 16 bits).
-std::size_t icon_bits_size(const TrayPayload& p) {
+std::size_t IconBitsSize(const TrayPayload& p) {
     std::size_t mask = (p.icon_width * p.icon_height + 15) / 16 * 2;
     std::size_t colour =
         (std::size_t(p.icon_planes) * p.icon_width * p.icon_height * p.icon_bpp + 15) / 16 * 2;
     return mask + colour;
 }
 
-std::string describe_icon(const TrayPayload& p, const COPYDATASTRUCT& cds) {
+std::string DescribeIcon(const TrayPayload& p, const COPYDATASTRUCT& cds) {
     std::size_t extra = cds.cbData - sizeof(TrayPayload);
     if (p.icon_width == 0 && extra == 0) return "null";
     const unsigned char* bits = static_cast<const unsigned char*>(cds.lpData) + sizeof(p);
@@ -33,37 +33,45 @@ std::string describe_icon(const TrayPayload& p, const COPYDATASTRUCT& cds) {
         .num("planes", p.icon_planes)
         .num("bpp", p.icon_bpp)
         .num("bytes", static_cast<long long>(extra))
-        .num("expected_bytes", static_cast<long long>(icon_bits_size(p)))
+        .num("expected_bytes", static_cast<long long>(IconBitsSize(p)))
         .str8("bits", hex_bytes(bits, extra));
     return icon.text();
 }
 
 }  // namespace
 
-std::string describe_copydata(double t, HWND sender, const COPYDATASTRUCT& cds) {
+bool ReadTrayPayload(const COPYDATASTRUCT& cds, TrayPayload& payload) {
+    if (cds.cbData < sizeof(TrayPayload) || !cds.lpData) return false;
+    std::memcpy(&payload, cds.lpData, sizeof payload);
+    return true;
+}
+
+std::string DescribeCopyData(double t, HWND sender, const COPYDATASTRUCT& cds,
+                             const TrayAnswer& answer) {
     JsonObject obj;
     obj.str8("event", "copydata")
         .real("t", t)
         .num("nim", static_cast<long long>(cds.dwData))
         .num("sender", hwnd_number(sender))
-        .num("cb", cds.cbData);
-    if (cds.cbData < sizeof(TrayPayload) || !cds.lpData) {
+        .num("cb", cds.cbData)
+        .num("answer", static_cast<long long>(answer.answer))
+        .str8("rule", answer.rule);
+    TrayPayload p;
+    if (!ReadTrayPayload(cds, p)) {
         obj.str8("error", "short payload")
             .str8("raw", cds.lpData ? hex_bytes(cds.lpData, cds.cbData) : "");
         return obj.text();
     }
-    TrayPayload p;
-    std::memcpy(&p, cds.lpData, sizeof p);
     HWND owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(p.hwnd));
     obj.num("hwnd", p.hwnd).num("uid", p.uid).num("flags", p.flags).num("callback", p.callback);
-    add_text(obj, "tip", "tip_len", p.tip, 128);
+    AddText(obj, "tip", "tip_len", p.tip, 128);
     obj.num("state", p.state).num("statemask", p.state_mask);
-    add_text(obj, "info", "info_len", p.info, 256);
+    AddText(obj, "info", "info_len", p.info, 256);
     obj.num("timeout", p.timeout);
-    add_text(obj, "infotitle", "infotitle_len", p.info_title, 64);
+    AddText(obj, "infotitle", "infotitle_len", p.info_title, 64);
     obj.num("infoflags", p.info_flags)
         .str8("guid", hex_bytes(p.guid, sizeof p.guid))
-        .raw("icon", describe_icon(p, cds));
+        .raw("icon", DescribeIcon(p, cds));
     // Looked up now, while the sender still waits in SendMessage, so the window still exists.
     obj.boolean("window_exists", IsWindow(owner) != 0)
         .num("pid", window_pid(owner))

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "TrayIcons.h"
+
 #pragma pack(push, 1)
 struct TrayPayload {
     std::uint32_t hwnd;
@@ -31,5 +33,10 @@ struct TrayPayload {
 
 static_assert(sizeof(TrayPayload) == 960, "layout must match what shell32 marshals");
 
-// One JSON log line for a received WM_COPYDATA; t is when it arrived (qpc ms), sender is wParam.
-std::string describe_copydata(double t, HWND sender, const COPYDATASTRUCT& cds);
+// The fixed part of a received WM_COPYDATA; false if it is too short to hold one.
+bool ReadTrayPayload(const COPYDATASTRUCT& cds, TrayPayload& payload);
+
+// One JSON log line for a received WM_COPYDATA and the answer it got; t is when it arrived
+// (qpc ms), sender is wParam.
+std::string DescribeCopyData(double t, HWND sender, const COPYDATASTRUCT& cds,
+                             const TrayAnswer& answer);

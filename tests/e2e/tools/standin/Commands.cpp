@@ -1,0 +1,129 @@
+#include "Commands.h"
+
+#include <sstream>
+#include <vector>
+
+#include "../common/args.h"
+#include "../common/clock.h"
+#include "../common/json.h"
+#include "../common/window_info.h"
+
+namespace {
+
+std::vector<std::wstring> SplitWords(const std::string& line) {
+    std::vector<std::wstring> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.emplace_back(w.begin(), w.end());
+    return words;
+}
+
+struct MessageArgs {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wparam;
+    LPARAM lparam;
+};
+
+bool ParseMessage(const std::vector<std::wstring>& w, MessageArgs& m) {
+    std::uint32_t hwnd, msg;
+    long long wparam, lparam;
+    if (w.size() < 5 || !parse_u32(w[1], hwnd) || !parse_u32(w[2], msg) ||
+        !parse_i64(w[3], wparam) || !parse_i64(w[4], lparam))
+        return false;
+    m = {reinterpret_cast<HWND>(static_cast<std::uintptr_t>(hwnd)), msg,
+         static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)};
+    return true;
+}
+
+std::string IconsJson(const TrayIcons& icons) {
+    std::vector<std::string> items;
+    for (const IconKey& key : icons.up) {
+        HWND owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(key.first));
+        JsonObject o;
+        o.num("hwnd", key.first).num("uid", key.second).boolean("window_exists", IsWindow(owner));
+        items.push_back(o.text());
+    }
+    return json_array(items);
+}
+
+// A shell that starts again holds no icons and tells every top-level window so.
+bool Restart(ShellState& state, JsonObject& out) {
+    out.raw("forgot", IconsJson(state.icons));
+    state.icons.up.clear();
+    UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    out.num("message", message);
+    BOOL ok = message != 0 && PostMessageW(HWND_BROADCAST, message, 0, 0);
+    if (!ok) out.num("error", GetLastError());
+    return ok;
+}
+
+// Runs one parsed command; fills result fields and returns whether it worked.
+bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& out) {
+    const std::wstring& verb = w[0];
+    MessageArgs m;
+    if (verb == L"post" && w.size() == 5 && ParseMessage(w, m)) {
+        BOOL ok = PostMessageW(m.hwnd, m.msg, m.wparam, m.lparam);
+        if (!ok) out.num("error", GetLastError());
+        return ok;
+    }
+    if (verb == L"send" && (w.size() == 5 || w.size() == 6) && ParseMessage(w, m)) {
+        std::uint32_t ms = 5000;
+        if (w.size() == 6 && !parse_u32(w[5], ms)) return false;
+        DWORD_PTR result = 0;
+        LRESULT ok =
+            SendMessageTimeoutW(m.hwnd, m.msg, m.wparam, m.lparam, SMTO_NORMAL, ms, &result);
+        if (!ok) out.num("error", GetLastError());
+        out.num("result", static_cast<long long>(result));
+        return ok != 0;
+    }
+    TrayIcons& icons = state.icons;
+    std::uint32_t n;
+    if (verb == L"answer" && w.size() == 2 && w[1] == L"shell") {
+        icons.fixedAnswer.reset();
+        return true;
+    }
+    if (verb == L"answer" && w.size() == 2 && parse_u32(w[1], n)) {
+        icons.fixedAnswer = n;
+        return true;
+    }
+    if (verb == L"refuse" && w.size() == 2 && w[1] == L"all") {
+        icons.refuseAll = true;
+        return true;
+    }
+    if (verb == L"refuse" && w.size() == 2 && parse_u32(w[1], n)) {
+        icons.refuseAll = false;
+        icons.refuseNext = n;
+        return true;
+    }
+    if (verb == L"takefalse" && w.size() == 2 && parse_u32(w[1], n)) {
+        icons.takeFalseNext = n;
+        return true;
+    }
+    if (verb == L"restart" && w.size() == 1) return Restart(state, out);
+    if (verb == L"icons" && w.size() == 1) {
+        out.raw("icons", IconsJson(icons));
+        return true;
+    }
+    if (verb == L"mark") return true;
+    if (verb == L"quit" && w.size() == 1) {
+        DestroyWindow(state.tray);
+        return true;
+    }
+    out.str8("error", "unknown command or bad arguments");
+    return false;
+}
+
+}  // namespace
+
+void RunCommand(const std::string& line, ShellState& state) {
+    std::vector<std::wstring> words = SplitWords(line);
+    if (words.empty()) return;
+    JsonObject out;
+    out.str8("event", "cmd").real("t", qpc_ms()).str8("line", line);
+    // Log before quitting so the line is there when the process ends.
+    JsonObject result;
+    bool ok = Execute(words, state, result);
+    out.boolean("ok", ok);
+    if (!result.body.empty()) out.body += "," + result.body;
+    state.log.write(out.text());
+}

@@ -79,3 +79,7 @@ PYTHON
 echo "zip: $zip"
 echo "tipball.exe SHA-256: $(sha256sum "$build/tipball.exe" | cut -d' ' -f1)"
 echo "zip SHA-256: $(sha256sum "$zip" | cut -d' ' -f1)"
+# The exe's bytes are those of this toolchain: name it, so a check can be made with the same one.
+toolchain=$(dpkg-query -W -f='${Package} ${Version}, ' g++-mingw-w64-i686 binutils-mingw-w64-i686 \
+  mingw-w64-i686-dev 2>/dev/null || true)
+echo "built with: ${toolchain}python3 $(python3 -c 'import platform; print(platform.python_version())')"

@@ -1,0 +1,245 @@
+"""The desktop around tipball: polite closes and logoffs in every state, the help shown once, the
+clipboard's two forms, the click command's error mode, a planted winmm.dll and the icon error."""
+
+import os
+import re
+import shutil
+
+import harness
+import tipball as tb
+from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONTIMEOUT, NIN_BALLOONUSERCLICK, WM_CLOSE
+
+APP_CLASS, HOST_CLASS, BOX_CLASS = 'TipBallApplication', 'TipBallHost', '#32770'
+HELP_CAPTION = '参数详细说明 (点击确定后 本帮助会自动复制到剪切板)'
+TASKKILL = r'C:\windows\system32\taskkill.exe'
+EXIT_CLOSED = 6
+LONG_MS = 60000  # a display time no row may reach: an end before it is the request's doing
+ERROR_MS = 7000  # the error balloon's own display time
+DEMO_MS = 9000  # the demonstration balloon's
+IDOK = 1
+START_TRIES = 3
+
+
+# ----- the help text, read from the program's source ---------------------------------------
+
+def cpp_literal(text):
+    """The value of a run of adjacent u"..." literals (the escapes the source uses)."""
+    escapes = {'r': '\r', 'n': '\n', 't': '\t', '\\': '\\', '"': '"', "'": "'"}
+    out = []
+    for body in re.findall(r'u"((?:[^"\\]|\\.)*)"', text):
+        out.append(re.sub(r'\\(u[0-9a-fA-F]{4}|.)',
+                          lambda m: chr(int(m.group(1)[1:], 16)) if len(m.group(1)) == 5
+                          else escapes[m.group(1)], body))
+    return ''.join(out)
+
+
+def help_text_from_source():
+    """UsageHelpText() as the program builds it: its `text += ...;` lines in order."""
+    folder = os.path.join(harness.REPO, 'src', 'events')
+    with open(os.path.join(folder, 'UsageHelp.h'), encoding='utf-8') as f:
+        header = f.read()
+    with open(os.path.join(folder, 'UsageHelp.cpp'), encoding='utf-8') as f:
+        source = f.read()
+    literal = r'(?:\s*u"(?:[^"\\]|\\.)*")+'
+    constants = {name: cpp_literal(value) for name, value in re.findall(
+        r'std::u16string_view\s+(\w+)\s*=(%s)\s*;' % literal, header)}
+    body = source[source.index('UsageHelpText()'):]
+    text = ''
+    for value in re.findall(r'text\s*\+=(%s|\s*\w+)\s*;' % literal, body):
+        value = value.strip()
+        text += constants[value] if value in constants else cpp_literal(value)
+    if not text.startswith('\r\n\r\n') or 'Notepad.exe' not in text:
+        raise AssertionError('could not read the help text from %s: %r' % (folder, text))
+    return text
+
+
+# ----- small helpers ------------------------------------------------------------------------
+
+class Target:
+    """One running copy: its pid and both its windows."""
+
+    def __init__(self, pid, host, app, add=None):
+        self.pid, self.host, self.app, self.add = pid, host, app, add
+
+    def __repr__(self):
+        return 'Target(pid=%s, host=%s, app=%s)' % (self.pid, self.host, self.app)
+
+
+def child_processes_with(word):
+    """Linux pids of live processes whose command line holds word (a Wine child's arguments)."""
+    found = []
+    for pid in os.listdir('/proc'):
+        try:
+            with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                if word.encode() in f.read():
+                    found.append(int(pid))
+        except OSError:
+            continue
+    return found
+
+
+class Desktop(tb.TipballTestCase):
+    def windows_of(self, pid, cls=None):
+        return [w for w in self.session.wintool('windows', '--pid', pid)['windows']
+                if cls is None or w['class'] == cls]
+
+    def target_of(self, add):
+        app = self.windows_of(add['pid'], APP_CLASS)
+        self.assertEqual(len(app), 1, 'the windows of pid %s: %s' % (add['pid'], app))
+        return Target(add['pid'], add['hwnd'], app[0]['hwnd'], add)
+
+    def process(self, launch):
+        return self.session.wait(launch)['processes'][0]
+
+    def assertNothingStarted(self, report):
+        """Nothing wrote that showstate report, and no process that would is still starting
+        (a started child exists once CreateProcessW has returned in its parent)."""
+        self.assertFalse(os.path.exists(report), 'a click command ran: %s' % report)
+        self.assertEqual(child_processes_with(os.path.basename(report)), [],
+                         'a click command is starting')
+
+    def open_help(self):
+        """The usage balloon clicked: (launch, usage add, the help box)."""
+        launch, add = self.show(None)
+        self.assertEqual(add['infotitle'], tb.through_ansi(tb.USAGE_TITLE, self.locale, 63))
+        self.session.notify(add, NIN_BALLOONUSERCLICK)
+        box = self.session.wintool('dialog', HELP_CAPTION, '--wait', '20000')
+        self.assertTrue(box['found'], 'no help box: %s' % box)
+        return launch, add, box
+
+    def wait_demo(self, launch, usage):
+        return self.session.wait_for(
+            lambda _: next((r for r in tb.adds(self.session, launch) if r['t'] > usage['t']),
+                           None), what='the demonstration balloon')
+
+    # ----- the states a request can find the program in -------------------------------------
+    # Each returns (launch, target, whether an icon is up, the exit code a close gives, the
+    # time by which the process must have ended, what else the row must clean up).
+
+    def state_start_wait(self):
+        # A window captioned like a copy stands for an older copy that holds: the census
+        # counts it, so a new copy waits (and would give up after its start wait).
+        window, tool = self.session.make_window(tb.APP_TITLE, seconds=120)
+        self.addCleanup(lambda: (self.session.post(window['hwnd'], WM_CLOSE), tool.result()))
+        known = {w['pid'] for w in self.session.windows() if w['class'] == APP_CLASS}
+        launch = self.start('%d;;Waiting;;w' % LONG_MS)
+
+        def waiting_copy():
+            if launch.popen.poll() is not None:
+                return 'ended'
+            return [w for w in self.session.windows()
+                    if w['class'] == APP_CLASS and w['pid'] not in known]
+
+        app = harness.poll_until(waiting_copy, harness.WAIT_S, 'the waiting copy')
+        if app == 'ended':
+            return launch, None, False, EXIT_CLOSED, None
+        pid = app[0]['pid']
+        host = self.windows_of(pid, HOST_CLASS)
+        self.assertEqual(len(host), 1, 'the windows of pid %s: %s' % (pid, host))
+        return launch, Target(pid, host[0]['hwnd'], app[0]['hwnd']), False, EXIT_CLOSED, None
+
+    def state_hold(self):
+        exe, report = tb.showstate_child(self.session)
+        self.addCleanup(self.assertNothingStarted, report)
+        launch, add = self.show('%d;;Holding;;h;;"%s" "%s"' % (LONG_MS, exe,
+                                                              harness.win_path(report)))
+        return launch, self.target_of(add), True, EXIT_CLOSED, add['t'] + LONG_MS / 2
+
+    def state_help_box(self):
+        launch, add, _ = self.open_help()
+        return launch, self.target_of(add), True, EXIT_CLOSED, None
+
+    def state_demonstration(self):
+        launch, usage, box = self.open_help()
+        target = self.target_of(usage)
+        self.assertTrue(self.session.wintool('press', box['hwnd'], IDOK)['ok'])
+        demo = self.wait_demo(launch, usage)
+        return launch, target, True, EXIT_CLOSED, demo['t'] + DEMO_MS
+
+    def state_error_balloon(self):
+        launch, add = self.show('no separator')
+        self.assertEqual(add['infotitle'], tb.through_ansi(tb.ERROR_TITLE, self.locale, 63))
+        # The exit code stays that of the error; only the time tells the close apart.
+        return launch, self.target_of(add), True, tb.EXIT_PARAM_ERROR, add['t'] + ERROR_MS - 1000
+
+    # ----- the requests ---------------------------------------------------------------------
+    # Each returns what it saw, for the failure message.
+
+    def taskkill(self, *args):
+        result = self.session.run(harness.command_line(TASKKILL, *args))
+        process = result['processes'][0]
+        self.assertTrue(process['created'], 'taskkill did not start: %s' % process)
+        return {'taskkill_exit': process['exit_code']}
+
+    def request_taskkill_pid(self, target):
+        return self.taskkill('/pid', str(target.pid))
+
+    def request_taskkill_im(self, target):
+        return self.taskkill('/im', 'tipball.exe')
+
+    def request_close_app(self, target):
+        return self.session.post(target.app, WM_CLOSE)
+
+    def request_close_host(self, target):
+        return self.session.post(target.host, WM_CLOSE)
+
+    def request_endsession(self, target):
+        report = self.session.wintool('endsession', '--pid', target.pid)
+        self.assertTrue(report['ending'], report)
+        ours = [w for w in report['windows'] if w['class'] in (APP_CLASS, HOST_CLASS)]
+        self.assertEqual(len(ours), 2, report)
+        for w in ours:
+            # Asked first, every window of ours agrees to the session's end.
+            self.assertTrue(w['query']['ok'] and w['query']['result'] == 1, report)
+        return report
+
+    ROWS = [
+        # Every state meets at least one request, every request at least one state. The start
+        # wait lasts a few seconds, so it gets only the quick posts.
+        ('start_wait', 'close_app'), ('start_wait', 'close_host'),
+        ('hold', 'taskkill_pid'), ('hold', 'taskkill_im'), ('hold', 'endsession'),
+        ('hold', 'close_app'), ('hold', 'close_host'),
+        ('help_box', 'taskkill_pid'), ('help_box', 'endsession'), ('help_box', 'close_app'),
+        ('demonstration', 'taskkill_im'), ('demonstration', 'close_host'),
+        ('error_balloon', 'close_host'), ('error_balloon', 'taskkill_pid'),
+        ('error_balloon', 'endsession'),
+    ]
+
+    def run_row(self, state, request):
+        """One request in one state; None when a start wait ended before the request came."""
+        launch, target, icon_up, code, deadline = getattr(self, 'state_' + state)()
+        if target is None:
+            return None
+        asked = harness.now_ms()
+        seen = getattr(self, 'request_' + request)(target)
+        if state == 'hold':
+            # A click after the close changes nothing: the command never starts.
+            self.session.notify(target.add, NIN_BALLOONUSERCLICK)
+        process = self.process(launch)
+        records = self.session.copydata(since=launch, pid=target.pid)
+        if state == 'start_wait' and process['exit_code'] == tb.EXIT_GAVE_UP and \
+                process['t_end'] < seen.get('t', asked):
+            return None
+        shown = [{k: r[k] for k in ('nim', 't', 'infotitle', 'timeout')} for r in records]
+        what = 'exit %s at %.0f, asked at %.0f, request saw %s, shell saw %s' % (
+            process['exit_code'], process['t_end'] or 0, asked, seen, shown)
+        self.assertFalse(process["running"], what)
+        self.assertEqual(process['exit_code'], code, what)
+        if deadline is not None:
+            self.assertLess(process['t_end'], deadline, what)
+        late = [r for r in records if r['t'] >= asked]
+        self.assertEqual([r['nim'] for r in late], [NIM_DELETE] if icon_up else [], what)
+        for pid, add, delete in tb.icon_spans(self.session.log(launch)):
+            self.assertIsNotNone(delete, 'an icon of pid %s left up: %s' % (pid, what))
+        return process
+
+    def test_a_polite_close_or_a_logoff_ends_every_state_at_once(self):
+        for state, request in self.ROWS:
+            with self.subTest(state=state, request=request):
+                for _ in range(START_TRIES):
+                    # A start wait the machine was too slow to catch is tried again.
+                    if self.run_row(state, request) is not None:
+                        break
+                else:
+                    self.fail('the start wait was over before any request reached it')
+                self.doCleanups()

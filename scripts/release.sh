@@ -8,7 +8,7 @@
 # DIR defaults: build/win (the README's build folder) and dist. Member times come from
 # SOURCE_DATE_EPOCH, or from the last commit's date when it is not set. Run after scripts/setup.sh.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 build="$root/build/win"
 out="$root/dist"
 while [ $# -gt 0 ]; do
@@ -37,10 +37,7 @@ fi
 version=$(python3 -B -c 'import sys; sys.path.insert(0, sys.argv[1]); import make_version
 print(make_version.read_version()[0])' "$root/res")
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+configure_win "$build"
 cmake --build "$build" --target tipball >/dev/null
 
 # No release of an exe that fails its own checks.

@@ -7,7 +7,7 @@ import shutil
 
 import harness
 import tipball as tb
-from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONTIMEOUT, NIN_BALLOONUSERCLICK, WM_CLOSE
+from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONUSERCLICK, WM_CLOSE
 
 APP_CLASS, HOST_CLASS, BOX_CLASS = 'TipBallApplication', 'TipBallHost', '#32770'
 HELP_CAPTION = '参数详细说明 (点击确定后 本帮助会自动复制到剪切板)'
@@ -243,3 +243,130 @@ class Desktop(tb.TipballTestCase):
                 else:
                     self.fail('the start wait was over before any request reached it')
                 self.doCleanups()
+
+    # ----- the help ---------------------------------------------------------------------------
+
+    def boxes_of(self, pid):
+        return [w for w in self.windows_of(pid, BOX_CLASS) if w['caption'] == HELP_CAPTION]
+
+    def test_a_second_click_while_the_help_is_open_opens_nothing(self):
+        launch, usage, box = self.open_help()
+        self.session.notify(usage, NIN_BALLOONUSERCLICK)
+        self.assertEqual(len(self.boxes_of(usage['pid'])), 1)
+        # The OK goes by post too, so it reaches the program's one thread after the second
+        # click, inside the box's own loop. Had that click opened a box of its own, this box
+        # would close under it and no demonstration would follow while the new one stood.
+        self.assertTrue(self.session.wintool('press', box['hwnd'], IDOK, '--command')['ok'])
+        try:
+            demo = self.wait_demo(launch, usage)
+        except harness.HarnessError as e:
+            self.fail('%s; help boxes now: %s' % (e, self.boxes_of(usage['pid'])))
+        self.assertEqual(self.boxes_of(usage['pid']), [])
+        self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
+        added = tb.adds(self.session, launch)
+        self.assertEqual([r['infotitle'] for r in added],
+                         [usage['infotitle'], demo['infotitle']], added)
+
+    def test_the_help_reaches_the_clipboard_whole_in_both_forms(self):
+        help_text = help_text_from_source()
+        self.session.wintool('setclipboard', 'what the clipboard held before')
+        launch, usage, box = self.open_help()
+        self.assertEqual(box['text'], help_text)
+        self.assertTrue(self.session.wintool('press', box['hwnd'], IDOK)['ok'])
+        demo = self.wait_demo(launch, usage)
+        board = self.session.wintool('clipboard')
+        self.assertEqual(board['owner']['pid'], usage['pid'], board)
+        # UTF-16 holds every character in every locale; the ANSI form holds what the code page
+        # can ('?' for the rest: in en, every Chinese character).
+        self.assertEqual(bytes.fromhex(board['unicode_hex'] or ''),
+                         help_text.encode('utf-16-le'))
+        self.assertEqual(bytes.fromhex(board['text_hex'] or ''),
+                         help_text.encode(tb.CODECS[self.locale], 'replace'))
+        self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
+
+    # ----- what a click command inherits ------------------------------------------------------
+
+    def child_report(self, path):
+        harness.poll_until(lambda: os.path.exists(path), harness.WAIT_S, 'the report %s' % path)
+        return harness.read_json(path)
+
+    def test_the_click_command_starts_with_the_default_error_mode(self):
+        exe, _ = tb.showstate_child(self.session)
+
+        def spawned(*options):
+            report = self.session.new_file('showstate', '.json')
+            run = self.session.wintool('spawn', *options,
+                                       '"%s" "%s"' % (exe, harness.win_path(report)))
+            self.assertTrue(run['created'] and run['ended'], run)
+            return run, self.child_report(report)
+
+        # The controls: a child inherits its parent's mode, unless it is asked for the default.
+        mode = 0x8003  # what a program that keeps system dialogs away sets
+        parent, inherited = spawned('--error-mode', mode)
+        _, default = spawned('--error-mode', mode, '--default-error-mode')
+        self.assertEqual(parent['parent_error_mode'], mode, parent)
+
+        report = self.session.new_file('showstate', '.json')
+        launch, add = self.show('%d;;T;;text;;"%s" "%s"' % (LONG_MS, exe,
+                                                           harness.win_path(report)))
+        self.session.notify(add, NIN_BALLOONUSERCLICK)
+        self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
+        self.assertEqual(self.child_report(report)['error_mode'], default['error_mode'])
+        if inherited['error_mode'] == default['error_mode']:
+            # Wine 8 starts every child with the default mode, whatever its parent set: the
+            # click command's mode cannot show whether the program asked for the default.
+            self.skipTest('a child here never inherits the error mode (control: %s, default: %s)'
+                          % (inherited['error_mode'], default['error_mode']))
+        self.assertEqual(inherited['error_mode'], mode)
+
+    # ----- a winmm.dll planted beside the exe -------------------------------------------------
+
+    def test_a_winmm_dll_beside_the_exe_is_never_loaded(self):
+        folder = os.path.join(tb.data_dir(self.session), 'planted')
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        planted = os.path.join(self.session.exe_dir, 'planted')
+        for name in ('winmm.dll', 'uses_winmm.exe'):
+            shutil.copy(os.path.join(planted, name), folder)
+        tipball_exe = self.tipball()[2:].replace('\\', '/')  # Z:\... back to a Linux path
+        shutil.copy(tipball_exe, folder)
+        default_marker = os.path.join(folder, 'winmm.dll.loaded')
+
+        def marked_run(exe, arguments, **options):
+            """Runs exe from the folder with Windows' search order for winmm; the marker."""
+            marker = self.session.new_file('planted', '.marker')
+            env = {'WINEDLLOVERRIDES': 'winmm=n,b', 'PLANTED_MARKER': harness.win_path(marker)}
+            line = harness.command_line(harness.win_path(os.path.join(folder, exe)))
+            launch = self.session.start(line + arguments, env=env, kill=True, **options)
+            self.launches.append(launch)
+            return launch, marker
+
+        # The control: a program importing winmm the ordinary way loads the planted copy.
+        control, marker = marked_run('uses_winmm.exe', '')
+        self.assertEqual(tb.end_code(self.session, control), 0)
+        self.assertTrue(os.path.exists(marker), 'the control did not load the planted DLL')
+        with open(marker, encoding='utf-8') as f:
+            self.assertIn('uses_winmm.exe', f.read())
+
+        launch, marker = marked_run('tipball.exe', ' 1000;;Planted;;p')
+        add = self.session.wait_copydata(NIM_ADD, since=launch)
+        self.assertEqual(add['infotitle'], 'Planted')
+        self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_DISPLAY_TIME_OVER)
+        for path in (marker, default_marker):
+            if os.path.exists(path):
+                with open(path, encoding='utf-8') as f:
+                    self.fail('tipball loaded the planted DLL: %s' % f.read())
+
+    # ----- the icon error -----------------------------------------------------------------
+
+    def test_an_icon_error_forgets_the_click_command(self):
+        exe, report = tb.showstate_child(self.session)
+        launch, add = self.show('5000;;T;;text;;"%s" "%s";;Z:\\no\\such.ico'
+                                % (exe, harness.win_path(report)))
+        self.assertEqual(
+            (add['infotitle'], add['info'], add['timeout']),
+            (tb.through_ansi(tb.ERROR_TITLE, self.locale, 63),
+             tb.through_ansi(tb.ICON_ERROR, self.locale, 255), ERROR_MS))
+        self.session.notify(add, NIN_BALLOONUSERCLICK)
+        self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_PARAM_ERROR)
+        self.assertNothingStarted(report)

@@ -6,9 +6,12 @@ pass command lines and STARTUPINFO exactly, and the stand-in's posts must reach 
 """
 
 import os
+import tempfile
 import unittest
+from unittest import mock
 
 import harness
+import world
 from harness import (NIM_ADD, NIM_DELETE, NIF_ICON, NIF_INFO, NIF_MESSAGE, NIF_TIP,
                      NIN_BALLOONTIMEOUT, NIN_BALLOONUSERCLICK, SW_HIDE, SW_SHOWNORMAL,
                      STARTF_USESHOWWINDOW, command_line, read_jsonl)
@@ -286,3 +289,63 @@ class WintoolTest(harness.SessionTestCase):
 
 if __name__ == '__main__':
     unittest.main()
+
+
+def reg_values(text):
+    """(root, key, value line) of each plain value line in a .reg file."""
+    out, root, key = [], None, None
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith('[') and line.endswith(']'):
+            root, _, key = line[1:-1].partition('\\')
+        elif line.startswith('"') and key is not None:
+            out.append((root, key, line))
+    return out
+
+
+class PrefixTest(harness.SessionTestCase):
+    def test_prefix_holds_every_reg_file(self):
+        # Wine saves HKCU in user.reg and HKLM in system.reg, keys with doubled backslashes.
+        hives = {'HKEY_CURRENT_USER': 'user.reg', 'HKEY_LOCAL_MACHINE': 'system.reg'}
+        files = world.reg_files()
+        self.assertTrue(files, 'no .reg file in %s' % world.REG_DIR)
+        for path in files:
+            with open(path, encoding='utf-8-sig') as f:
+                values = reg_values(f.read())
+            for root, key, line in values:
+                with self.subTest(reg=os.path.basename(path), key=key, value=line):
+                    with open(os.path.join(self.session.prefix, hives[root]),
+                              encoding='utf-8', errors='replace') as f:
+                        saved = f.read()
+                    header = '[%s]' % key.replace('\\', '\\\\')
+                    start = saved.find(header)
+                    self.assertNotEqual(start, -1, '%s not in the prefix' % header)
+                    block = saved[start:saved.find('\n[', start + 1)]
+                    self.assertIn(line, block.splitlines())
+
+
+class PrefixStampTest(unittest.TestCase):
+    """Any change to the prefix's .reg files must give it another stamp, so old prefixes are
+    made again instead of running with stale settings."""
+
+    def test_stamp_follows_the_reg_files(self):
+        def stamp(files):
+            with tempfile.TemporaryDirectory() as folder:
+                for name, text in files.items():
+                    with open(os.path.join(folder, name), 'w') as f:
+                        f.write(text)
+                with mock.patch.object(world, 'REG_DIR', folder):
+                    return world.prefix_stamp()
+
+        base = {'a.reg': 'REGEDIT4\n"x"="1"\n'}
+        cases = {
+            'same files': (base, True),
+            'a value changed': ({'a.reg': 'REGEDIT4\n"x"="2"\n'}, False),
+            'a file added': (dict(base, **{'fonts.reg': 'REGEDIT4\n'}), False),
+            'a file renamed': ({'b.reg': base['a.reg']}, False),
+            'no files': ({}, False),
+            'not a .reg file added': (dict(base, **{'notes.txt': 'x'}), True),
+        }
+        for name, (files, same) in cases.items():
+            with self.subTest(name):
+                self.assertEqual(stamp(files) == stamp(base), same)

@@ -3,6 +3,7 @@
 # in build/native.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+build_lock
 bash "$root/scripts/setup.sh"
 
 configure_win "$root/build/win"

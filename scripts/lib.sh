@@ -27,3 +27,19 @@ configure_win() {
 configure_native() {
   configure "$1" -DCMAKE_BUILD_TYPE=Debug
 }
+
+# Holds this clone's build lock until build_unlock (or the script's end): two scripts building
+# the same folders at once (two run.sh, say) would trip over each other's files, and apt-get
+# allows one at a time.
+build_lock() {
+  mkdir -p "$root/build"
+  exec 9>"$root/build/.build.lock"
+  if ! flock -n 9; then
+    say "another script is building in this clone: waiting for it"
+    flock 9
+  fi
+}
+
+build_unlock() {
+  exec 9>&-
+}

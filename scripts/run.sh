@@ -1,11 +1,43 @@
 #!/usr/bin/env bash
 # Runs tipball.exe under Wine with the given argument string, passed on exactly.
-#   bash scripts/run.sh '9000;;Backup#@2;;Line one\nLine two'
-# With DISPLAY set it runs on that display; otherwise on a virtual one, and saves a screenshot of
-# the balloon.
+#   bash scripts/run.sh [--click] [--locale zh|en] '9000;;Backup#@2;;Line one\nLine two'
+# With DISPLAY set it runs on that display; otherwise on a virtual display with Wine's own
+# desktop and tray, saves a screenshot once Wine has drawn the balloon and prints the PNG's path
+# on stdout. Progress and what tipball's exit code means go to stderr.
+#   --click        click the balloon once it is up, so its click command runs (exit code 3)
+#   --locale en    code page 1252 instead of 936 (or TIPBALL_LC_ALL=en_US.UTF-8)
+# Ctrl-C closes tipball (it removes its icon) and ends Wine.
+# Exit status: tipball's own exit code (0 shown and timed out, 1 bad parameters, ...: the
+# README's table); 125 when tipball could not be run (build failed, no X server, Wine failed);
+# 130 when interrupted.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+
+opts=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --click) opts+=(--click); shift ;;
+    --locale) opts+=(--locale "${2-}"); shift $(($# > 1 ? 2 : 1)) ;;
+    --locale=*) opts+=("$1"); shift ;;
+    -h | --help) sed -n '2,/^set -e/{/^set -e/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+if [ $# -gt 1 ]; then
+  say "give the argument string as one argument, in single quotes: bash scripts/run.sh 'A;;B;;C'"
+  exit 125
+fi
+
+build_lock
+say "checking the packages it needs (scripts/setup.sh; the first time this installs them)"
 bash "$root/scripts/setup.sh"
-configure_win "$root/build/win"
-cmake --build "$root/build/win" >/dev/null
-exec python3 "$root/scripts/run_balloon.py" --exe-dir "$root/build/win" -- "${1-}"
+say "building build/win"
+log=$root/build/run-build.log
+if ! { configure_win "$root/build/win" && cmake --build "$root/build/win"; } >"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  say "the build failed (full log: ${log#"$root"/})"
+  exit 125
+fi
+build_unlock
+exec python3 "$root/scripts/run_balloon.py" --exe-dir "$root/build/win" "${opts[@]}" -- "${1-}"

@@ -1,120 +1,277 @@
 #!/usr/bin/env python3
-"""Starts tipball.exe under Wine with an exact argument string.
+"""Starts tipball.exe under Wine with an exact argument string and tells what became of it.
+
+    run_balloon.py --exe-dir build/win [--click] [--locale zh|en] -- 'ARGUMENT STRING'
 
 On the user's display when DISPLAY is set; otherwise on a virtual display with Wine's own desktop
-and tray, where it saves a screenshot of the balloon and prints the PNG's path. Waits for tipball
-to end and prints its exit code.
+and tray, where it saves a screenshot once Wine has drawn the balloon and prints the PNG's path
+(on stdout, the only thing printed there). Progress and the meaning of tipball's exit code go to
+stderr. --click posts the shell's balloon-click code to tipball once the balloon is up, so its
+click command runs. Ctrl-C closes tipball politely (it deletes its icon) and ends Wine.
+
+Exit status: tipball's own exit code; 125 when tipball could not be run at all (no X server,
+Wine failed); 130 when interrupted.
 """
 import argparse
 import datetime
-import json
 import os
-import shutil
-import struct
+import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# Wine's tray draws the balloon about 2 s after the icon is added.
-BALLOON_DELAY_S = 3.5
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'e2e'))
+
+import programs  # noqa: E402
+import tipball as tb  # noqa: E402
+from basics import HarnessError, win_path  # noqa: E402
+from harness import tools_dir  # noqa: E402
+from standin import NIN_BALLOONUSERCLICK  # noqa: E402
+from world import LOCALES, WineWorld  # noqa: E402
+
+WORK_DIR = os.path.join(ROOT, 'build', 'run')
+SHOTS_DIR = os.path.join(ROOT, 'build', 'screenshots')
+SCREEN = '1024x768'
+# Wine's tray draws a balloon about 2 s after its icon is added; a loaded machine takes longer.
+BALLOON_WAIT_S = 60
+CLOSE_WAIT_S = 20
+COMMAND_WAIT_S = 15
+POLL_S = 0.1
+TTS_BALLOON = 0x40
+EXIT_NOT_RUN, EXIT_INTERRUPTED = 125, 130
+
+MEANINGS = {
+    0: 'the balloon was shown and its display time ran out',
+    1: 'bad parameters: an error balloon was shown',
+    2: 'the shell reported the balloon gone without a click',
+    3: 'the balloon was clicked; its command was started, or it had none',
+    4: 'the balloon was clicked, but its command could not be started',
+    5: 'the shell never took the balloon',
+    6: 'closed on request',
+    8: 'it gave way to a newer copy',
+    9: 'it gave up waiting for older copies to leave; nothing was shown',
+    255: 'a run-time failure ended it silently (a display time too large, say)',
+}
 
 
-def win_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+def say(line):
+    print('tipball: ' + line, file=sys.stderr, flush=True)
 
 
-def write_plan(path, command_line):
-    units = command_line.encode("utf-16-le", "surrogatepass")
-    with open(path, "wb") as plan:
-        plan.write(struct.pack("<II", 0, len(units) // 2) + units)
+def interrupt(_signum, _frame):
+    raise KeyboardInterrupt
 
 
-def free_display():
-    for number in range(90, 200):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(
-                f"/tmp/.X{number}-lock"):
-            return f":{number}"
-    raise SystemExit("no free X display number")
+def balloon_window(windows):
+    """The tray's balloon (a tooltip of the balloon style) once it is on screen."""
+    return next((w for w in windows if w['class'] == 'tooltips_class32' and w['visible'] and
+                 w['style'] & TTS_BALLOON), None)
 
 
-def wait_for_display(display, deadline_s=20):
-    end = time.monotonic() + deadline_s
-    while time.monotonic() < end:
-        if subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0:
+def own_windows(windows):
+    """tipball's top-level windows: those of the process that owns its application window."""
+    pids = {w['pid'] for w in windows if w['caption'] == tb.APP_TITLE}
+    return [w for w in windows if w['pid'] in pids and w['class'] != 'IME']
+
+
+def capture(world, rect, what='balloon'):
+    """A screenshot of the whole screen once the balloon's rectangle holds a drawn picture (more
+    than one colour); None while Wine has not painted it yet."""
+    os.makedirs(SHOTS_DIR, exist_ok=True)
+    png = os.path.join(SHOTS_DIR, datetime.datetime.now().strftime(
+        what + '-%Y%m%d-%H%M%S-') + str(os.getpid()) + '.png')
+    if subprocess.run(['import', '-display', world.display, '-window', 'root', png],
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+        return None
+    w, h = rect['right'] - rect['left'], rect['bottom'] - rect['top']
+    colours = subprocess.run(
+        ['convert', png, '-crop', '%dx%d+%d+%d' % (w, h, rect['left'], rect['top']), '+repage',
+         '-format', '%k', 'info:'], capture_output=True, text=True).stdout.strip()
+    if w <= 0 or h <= 0 or not colours.isdigit() or int(colours) < 2:
+        os.remove(png)
+        return None
+    return png
+
+
+class Run:
+    """One tipball in one world: what was seen of it so far."""
+
+    def __init__(self, world, launch, virtual, click):
+        self.world = world
+        self.launch = launch
+        self.virtual = virtual
+        self.click = click
+        self.png = None
+        self.balloon_seen = False
+        self.clicked = False
+        self.before_click = set()  # the windows on screen when it clicked
+
+    def running(self):
+        return self.launch.popen.poll() is None
+
+    def watch(self):
+        """Waits for the balloon, takes its picture and clicks it as asked, while tipball runs."""
+        deadline = time.monotonic() + BALLOON_WAIT_S
+        while self.running():
+            windows = programs.windows(self.world)
+            balloon = balloon_window(windows)
+            if balloon and not self.balloon_seen:
+                self.balloon_seen = True
+                say('the balloon is up')
+            if balloon and self.virtual and not self.png:
+                self.png = capture(self.world, balloon['rect'])
+            if balloon and self.click and not self.clicked and (self.png or not self.virtual):
+                self.post_click(windows)
+            if self.balloon_seen and (self.png or not self.virtual) and (
+                    self.clicked or not self.click):
+                return
+            if not self.balloon_seen and time.monotonic() > deadline:
+                say('no balloon appeared within %d s' % BALLOON_WAIT_S)
+                return
+            time.sleep(POLL_S)
+
+    def post_click(self, windows):
+        # What the shell posts on a balloon click: the callback message, the icon's id, 0x405.
+        host = next((w for w in own_windows(windows) if w['caption'] == tb.HOST_CAPTION), None)
+        if host is None:
             return
-        time.sleep(0.1)
-    raise SystemExit(f"the virtual display {display} did not come up")
+        say('clicking the balloon')
+        self.before_click = {w['hwnd'] for w in windows if w['visible']}
+        programs.wintool(self.world, 'post', str(host['hwnd']), str(tb.CALLBACK), '1',
+                         str(NIN_BALLOONUSERCLICK))
+        self.clicked = True
+
+    def show_command(self):
+        """After a click: a screenshot of the first window the click command put up."""
+        deadline = time.monotonic() + COMMAND_WAIT_S
+        while time.monotonic() < deadline:
+            new = [w for w in programs.windows(self.world) if w['visible'] and
+                   w['hwnd'] not in self.before_click and w['class'] != 'tooltips_class32']
+            png = capture(self.world, new[0]['rect'], 'command') if new else None
+            if png:
+                say("the click command's window: %s" % png)
+                return
+            time.sleep(POLL_S)
+        say('the click command showed no window within %d s' % COMMAND_WAIT_S)
+
+    def close(self):
+        """Asks tipball to leave as a user's logoff would: WM_CLOSE to each of its windows."""
+        if not self.running():
+            return
+        say('interrupted: closing tipball')
+        for w in own_windows(programs.windows(self.world)):
+            programs.wintool(self.world, 'close', str(w['hwnd']))
+        try:
+            self.launch.popen.wait(CLOSE_WAIT_S)
+        except subprocess.TimeoutExpired:
+            say('tipball did not close within %d s; ending Wine' % CLOSE_WAIT_S)
+
+    def exit_code(self):
+        """tipball's exit code from the launcher's report, or None."""
+        try:
+            report = programs.wait(self.world, self.launch, timeout=CLOSE_WAIT_S)
+        except (HarnessError, OSError, ValueError):
+            return None
+        process = report['processes'][0]
+        if not process.get('created', True):
+            say('Wine could not start tipball.exe (error %s)' % process.get('error'))
+            return None
+        return None if process.get('running') else process.get('exit_code')
+
+
+def explain(run, code):
+    """What the exit code means, and why there is no picture when there is none."""
+    say('exit code %s: %s' % (code, MEANINGS.get(code, 'not one of tipball\'s exit codes')))
+    if not run.virtual or run.png:
+        return
+    if run.balloon_seen:
+        why = 'the balloon went before Wine had drawn it'
+    elif code in (0, 2):
+        why = ('its display time ended before Wine drew the balloon (Wine draws it about 2 s '
+               'after the icon appears)')
+    elif code in (5, 8, 9, 255):
+        why = 'no balloon was shown'
+    else:
+        why = 'no balloon appeared'
+    say('no screenshot: ' + why)
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe-dir", required=True)
-    parser.add_argument("arguments", nargs="?", default="")
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('--exe-dir', required=True, help='the Windows build folder')
+    parser.add_argument('--click', action='store_true',
+                        help='click the balloon once it is up, so its command runs')
+    parser.add_argument('--locale', choices=sorted(LOCALES),
+                        help='zh: code page 936 (default); en: code page 1252')
+    parser.add_argument('--work-dir', default=WORK_DIR,
+                        help='the Wine prefix and run files (default: build/run)')
+    parser.add_argument('arguments', nargs='?', default='')
     options = parser.parse_args()
+    signal.signal(signal.SIGTERM, interrupt)
 
-    exe_dir = os.path.abspath(options.exe_dir)
-    env = dict(os.environ)
-    env["WINEPREFIX"] = os.path.join(ROOT, "build", "wine", "run")
-    env.setdefault("WINEDEBUG", "-all")
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
-    env["LC_ALL"] = os.environ.get("TIPBALL_LC_ALL", "zh_CN.UTF-8")
-    os.makedirs(env["WINEPREFIX"], exist_ok=True)
-
-    command_line = '"' + win_path(os.path.join(exe_dir, "tipball.exe")) + '"'
+    locale = options.locale or {v: k for k, v in LOCALES.items()}.get(
+        os.environ.get('TIPBALL_LC_ALL', LOCALES['zh']))
+    if locale is None:
+        say('TIPBALL_LC_ALL must be one of %s' % ', '.join(sorted(LOCALES.values())))
+        return EXIT_NOT_RUN
+    build = os.path.abspath(options.exe_dir)
+    display = os.environ.get('DISPLAY') or None
+    virtual = display is None
+    world = WineWorld(locale, tools_dir(build), options.work_dir, display=display,
+                      desktop='shell,' + SCREEN if virtual else None, screen=SCREEN,
+                      progress=say)
+    command_line = '"%s"' % win_path(os.path.join(build, 'tipball.exe'))
     if options.arguments:
-        command_line += " " + options.arguments
+        command_line += ' ' + options.arguments
 
-    work = tempfile.mkdtemp(prefix="tipball-run-")
-    plan, result = os.path.join(work, "plan.bin"), os.path.join(work, "result.json")
-    write_plan(plan, command_line)
-
-    xvfb = desktop = None
-    virtual = not os.environ.get("DISPLAY")
+    run = None
     try:
-        if virtual:
-            env["DISPLAY"] = free_display()
-            xvfb = subprocess.Popen(["Xvfb", env["DISPLAY"], "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-            wait_for_display(env["DISPLAY"])
-            subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, check=False)
-            # Wine's own desktop brings a taskbar with a tray that draws balloons.
-            desktop = subprocess.Popen(["wine", "explorer", "/desktop=shell,1024x768"],
-                                       env=env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-            time.sleep(2)
-
-        launcher = subprocess.Popen(
-            ["wine", os.path.join(exe_dir, "tests", "e2e", "tools", "launch.exe"),
-             win_path(plan), win_path(result), str(2**32 - 1)],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        if virtual:
-            time.sleep(BALLOON_DELAY_S)
-            shots = os.path.join(ROOT, "build", "screenshots")
-            os.makedirs(shots, exist_ok=True)
-            png = os.path.join(shots, datetime.datetime.now().strftime("balloon-%Y%m%d-%H%M%S.png"))
-            subprocess.run(["import", "-display", env["DISPLAY"], "-window", "root", png],
-                           check=True)
-            print(png, flush=True)
-
-        launcher.wait()
-        with open(result, encoding="utf-8") as f:
-            child = json.load(f)["processes"][0]
-        print(f"tipball exit code: {child.get('exit_code')}")
+        say('starting Wine (%s, %s)' % (
+            'a virtual display' if virtual else 'DISPLAY=' + display, LOCALES[locale]))
+        try:
+            world.open()
+        except HarnessError as e:
+            say(str(e))
+            return EXIT_NOT_RUN
+        launch = programs.start(world, command_line, timeout=(2**32 - 1) / 1000.0)
+        run = Run(world, launch, virtual, options.click)
+        say('tipball started; waiting for its balloon')
+        run.watch()
+        if run.png:
+            print(run.png, flush=True)
+        if run.running():
+            say('waiting for tipball to end (Ctrl-C closes it)')
+        launch.popen.wait()
+        code = run.exit_code()
+        if code is None:
+            return EXIT_NOT_RUN
+        explain(run, code)
+        if run.virtual and run.clicked and code == 3:
+            run.show_command()
+        return code
+    except KeyboardInterrupt:
+        signal.signal(signal.SIGINT, signal.SIG_IGN)  # a second Ctrl-C must not cut the clean-up
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        if run is None:
+            say('interrupted')
+        elif world.env is not None:
+            try:
+                run.close()
+                code = run.exit_code()
+                if code is not None:
+                    say('exit code %s: %s' % (code, MEANINGS.get(code, '?')))
+            except (HarnessError, OSError):
+                pass
+        return EXIT_INTERRUPTED
+    except HarnessError as e:
+        say('Wine failed: %s' % e)
+        return EXIT_NOT_RUN
     finally:
-        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=False)
-        for process in (desktop, xvfb):
-            if process and process.poll() is None:
-                process.terminate()
-                process.wait(timeout=10)
-        shutil.rmtree(work, ignore_errors=True)
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        world.close()
 
 
-if __name__ == "__main__":
+if __name__ == '__main__':
     sys.exit(main())

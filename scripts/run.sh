@@ -34,7 +34,7 @@ say "checking the packages it needs (scripts/setup.sh; the first time this insta
 bash "$root/scripts/setup.sh"
 say "building build/win"
 log=$root/build/run-build.log
-if ! { configure_win "$root/build/win" && cmake --build "$root/build/win"; } >"$log" 2>&1; then
+if ! configure_win "$root/build/win" || ! cmake --build "$root/build/win" >"$log" 2>&1; then
   tail -n 30 "$log" >&2
   say "the build failed (full log: ${log#"$root"/})"
   exit 125

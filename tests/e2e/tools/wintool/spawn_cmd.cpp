@@ -15,16 +15,20 @@ constexpr DWORD kChildWaitMs = 30000;
 
 }  // namespace
 
-// spawn [--error-mode N] [--default-error-mode] CMDLINE
+// spawn [--error-mode N] [--default-error-mode] [--app PATH] CMDLINE
+// --app names the program apart, so CMDLINE may start with blanks (Wine then finds no name in it).
 int cmd_spawn(const ToolContext& ctx, const Args& args) {
     std::uint32_t mode = 0;
     DWORD flags = 0;
+    std::wstring app;
     Args pos;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == L"--error-mode" && i + 1 < args.size()) {
             if (!parse_u32(args[++i], mode)) return 2;
         } else if (args[i] == L"--default-error-mode") {
             flags |= CREATE_DEFAULT_ERROR_MODE;
+        } else if (args[i] == L"--app" && i + 1 < args.size()) {
+            app = args[++i];
         } else {
             pos.push_back(args[i]);
         }
@@ -37,8 +41,8 @@ int cmd_spawn(const ToolContext& ctx, const Args& args) {
     std::wstring line = pos[0];  // CreateProcessW may write to it
     JsonObject o;
     o.num("parent_error_mode", GetErrorMode());
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si,
-                        &pi)) {
+    if (!CreateProcessW(app.empty() ? nullptr : app.c_str(), line.data(), nullptr, nullptr, FALSE,
+                        flags, nullptr, nullptr, &si, &pi)) {
         o.boolean("created", false).num("error", GetLastError());
         emit(ctx, o.text());
         return 1;
@@ -48,6 +52,6 @@ int cmd_spawn(const ToolContext& ctx, const Args& args) {
     bool ended = WaitForSingleObject(process.get(), kChildWaitMs) == WAIT_OBJECT_0;
     if (ended) GetExitCodeProcess(process.get(), &code);
     o.boolean("created", true).num("pid", pi.dwProcessId).boolean("ended", ended);
-    o.num("exit_code", code);
+    o.num("child_exit_code", code);  // the harness adds wintool's own exit_code
     return emit(ctx, o.text()) ? 0 : 1;
 }

@@ -1,0 +1,232 @@
+"""A shell that restarts, refuses or half-takes the icon; texts that fill the record's fields;
+a command line that starts with blanks. The stand-in answers as a shell that holds icons."""
+
+import time
+
+import harness
+import tipball as tb
+from harness import NIM_ADD, NIM_DELETE, NIM_MODIFY
+
+RETRY_FLOOR_MS = 200  # the program retries every 250 ms; never more often than this
+CLOCK_SLACK_MS = 20  # the program's clock and the stand-in's are read at slightly other times
+EXIT_SHELL_NEVER_TOOK = 5  # no add was taken before the display time ran out
+TIMEOUT_FIELD_MS = 7000  # uTimeout 0x1B58 follows szInfo: an unended text would pick up "X\x1b"
+
+
+def summary(calls):
+    """What a failure message needs of the calls: code, flags, answer and time."""
+    return [(c['nim'], c.get('flags'), c['answer'], round(c['t'])) for c in calls]
+
+
+def nims(calls):
+    return [c['nim'] for c in calls]
+
+
+def without_time(record):
+    """A call's fields but for when it arrived."""
+    return {k: v for k, v in record.items() if k != 't'}
+
+
+class ShellTestCase(tb.TipballTestCase):
+    """Each test starts with a stand-in that answers as a shell, and ends leaving no icon of
+    its copies behind in the stand-in's set."""
+
+    def setUp(self):
+        super().setUp()
+        self.reset_shell()
+
+    def reset_shell(self):
+        for line in ('answer shell', 'refuse 0', 'takefalse 0'):
+            self.assertTrue(self.session.command(line)['ok'], line)
+
+    def tearDown(self):
+        owners = {r['hwnd'] for r in self.session.copydata(since=self.log_start)}
+        super().tearDown()
+        self.reset_shell()
+        ghosts = [i for i in self.session.command('icons')['icons'] if i['hwnd'] in owners]
+        self.assertEqual(ghosts, [], 'icons left in the shell')
+
+    def position(self):
+        return len(self.session.log())
+
+    def assertRetriesSpaced(self, calls):
+        """No two adds, and no question and the add before it, come closer than the floor."""
+        adds = [c for c in calls if c['nim'] == NIM_ADD]
+        questions = [c for c in calls if c['nim'] == NIM_MODIFY and c['flags'] == 0]
+        for earlier, later in zip(adds, adds[1:]):
+            self.assertGreaterEqual(later['t'] - earlier['t'], RETRY_FLOOR_MS, summary(calls))
+        for question in questions:
+            before = [a for a in adds if a['t'] < question['t']]
+            self.assertTrue(before, question)
+            self.assertGreaterEqual(question['t'] - before[-1]['t'], RETRY_FLOOR_MS, summary(calls))
+
+    def assertAskedBeforeEachRetry(self, calls):
+        """A retry first asks with an empty modify whether the shell holds the icon."""
+        for i, call in enumerate(calls):
+            if call['nim'] == NIM_ADD and i > 0:
+                question = calls[i - 1]
+                self.assertEqual((question['nim'], question['flags']), (NIM_MODIFY, 0), summary(calls))
+
+
+class ShellRestarts(ShellTestCase):
+    def test_a_restart_while_holding_adds_the_same_record_again(self):
+        display_ms = 5000
+        s = self.session
+        launch, add = self.show('%d;;重启;;still here' % display_ms)
+        pid = add['pid']
+        time.sleep(1.5)  # the shell restarts part-way through the display time
+        since = self.position()
+        restart = s.command('restart')
+        self.assertTrue(restart['ok'], restart)
+        self.assertIn({'hwnd': add['hwnd'], 'uid': 1, 'window_exists': True}, restart['forgot'])
+        readd = s.wait_copydata(NIM_ADD, since=since, pid=pid)
+        self.assertEqual(without_time(readd), without_time(add))
+        self.assertEqual(tb.end_code(s, launch), tb.EXIT_DISPLAY_TIME_OVER)
+        calls = s.copydata(since=launch, pid=pid)
+        self.assertEqual(nims(calls), [NIM_ADD, NIM_ADD, NIM_DELETE])
+        delete = calls[-1]
+        self.assertEqual((delete['hwnd'], delete['uid'], delete['answer']), (add['hwnd'], 1, 1))
+        # The display time still counts from the first add, not from the one after the restart.
+        self.assertGreaterEqual(delete['t'] - add['t'], display_ms - CLOCK_SLACK_MS)
+        self.assertLess(delete['t'] - readd['t'], display_ms - 500)
+
+    def test_a_restart_while_refused_adds_at_once_without_asking(self):
+        s = self.session
+        s.command('refuse all')
+        launch = self.start('4000;;T;;after the restart')
+        first = s.wait_copydata(NIM_ADD, since=launch)
+        pid = first['pid']
+        s.wait_for(lambda _: len(s.copydata(NIM_ADD, since=launch, pid=pid)) >= 2,
+                   what='a retried add')
+        since = self.position()
+        s.command('refuse 0')
+        s.command('restart')
+        s.wait_for(lambda _: any(c['answer'] == 1 for c in s.copydata(NIM_ADD, since, pid=pid)),
+                   what='an add the shell takes')
+        after = s.copydata(since=since, pid=pid)
+        # A retry asks with a modify first; the add for TaskbarCreated goes straight out. A
+        # retry already on its way when the shell restarts may come first.
+        direct = [c for i, c in enumerate(after)
+                  if c['nim'] == NIM_ADD and (i == 0 or after[i - 1]['nim'] != NIM_MODIFY)]
+        self.assertTrue(direct, summary(after))
+        self.assertEqual(tb.end_code(s, launch), tb.EXIT_DISPLAY_TIME_OVER)
+        calls = s.copydata(since=launch, pid=pid)
+        self.assertRetriesSpaced(calls[:calls.index(after[0])])
+        self.assertEqual(calls[-1]['nim'], NIM_DELETE)
+
+
+class RefusedAdds(ShellTestCase):
+    def test_refused_adds_are_retried_until_the_shell_takes_one(self):
+        display_ms = 4000
+        s = self.session
+        for refused in (1, 5):
+            with self.subTest(refused=refused):
+                s.command('refuse %d' % refused)
+                launch = self.start('%d;;重试;;retried' % display_ms)
+                self.assertEqual(tb.end_code(s, launch), tb.EXIT_DISPLAY_TIME_OVER)
+                calls = s.copydata(since=launch)
+                adds = [c for c in calls if c['nim'] == NIM_ADD]
+                self.assertEqual([a['answer'] for a in adds], [0] * refused + [1], summary(calls))
+                self.assertEqual(len({(a['hwnd'], a['infotitle'], a['info']) for a in adds}), 1)
+                self.assertAskedBeforeEachRetry(calls)
+                self.assertRetriesSpaced(calls)
+                # Nothing but the end after the add the shell took.
+                self.assertEqual(nims(calls[calls.index(adds[-1]):]), [NIM_ADD, NIM_DELETE])
+                self.assertGreaterEqual(calls[-1]['t'] - adds[0]['t'],
+                                        display_ms - CLOCK_SLACK_MS)
+
+    def test_a_shell_that_never_takes_the_icon_ends_the_program_with_5(self):
+        display_ms = 1500
+        s = self.session
+        s.command('refuse all')
+        launch = self.start('%d;;T;;never shown' % display_ms)
+        self.assertEqual(tb.end_code(s, launch), EXIT_SHELL_NEVER_TOOK)
+        process = s.wait(launch)['processes'][0]
+        calls = s.copydata(since=launch)
+        adds = [c for c in calls if c['nim'] == NIM_ADD]
+        self.assertGreaterEqual(len(adds), 2, summary(calls))
+        self.assertTrue(all(c['answer'] == 0 for c in calls), summary(calls))
+        self.assertAskedBeforeEachRetry(calls)
+        self.assertRetriesSpaced(calls)
+        self.assertGreaterEqual(process['t_end'] - adds[0]['t'], display_ms - CLOCK_SLACK_MS)
+
+    def test_an_add_taken_without_a_true_answer_is_asked_about_once(self):
+        s = self.session
+        s.command('takefalse 1')
+        launch = self.start('2000;;T;;half taken')
+        self.assertEqual(tb.end_code(s, launch), tb.EXIT_DISPLAY_TIME_OVER)
+        calls = s.copydata(since=launch)
+        self.assertEqual([(c['nim'], c['answer']) for c in calls],
+                         [(NIM_ADD, 0), (NIM_MODIFY, 1), (NIM_DELETE, 1)], summary(calls))
+        add, question = calls[0], calls[1]
+        self.assertEqual(add['rule'], 'takefalse')
+        self.assertEqual((question['hwnd'], question['uid'], question['flags']),
+                         (add['hwnd'], 1, 0))
+        self.assertGreaterEqual(question['t'] - add['t'], RETRY_FLOOR_MS)
+
+    def test_a_refused_copy_still_counts_for_a_newer_copy(self):
+        s = self.session
+        s.command('refuse all')
+        first = self.start('60000;;First;;refused')
+        older = s.wait_copydata(NIM_ADD, since=first)
+        second = self.start('3000;;Second;;taken')
+        self.assertEqual(tb.end_code(s, first), tb.EXIT_GAVE_WAY)
+        s.command('refuse 0')
+        self.assertEqual(tb.end_code(s, second), tb.EXIT_DISPLAY_TIME_OVER)
+        older_calls = s.copydata(since=first, pid=older['pid'])
+        self.assertTrue(all(c['answer'] == 0 for c in older_calls if c['nim'] == NIM_ADD),
+                        summary(older_calls))
+        newer = [c for c in s.copydata(NIM_ADD, since=second) if c['pid'] != older['pid']]
+        self.assertEqual((newer[-1]['infotitle'], newer[-1]['answer']), ('Second', 1))
+        # The newer copy waited for the older to go before it tried at all.
+        self.assertLess(older_calls[-1]['t'], newer[0]['t'], summary(older_calls + newer))
+
+
+class WholeTexts(ShellTestCase):
+    # (title, text, the title and text the shell gets, their bytes in the code page)
+    CASES = {
+        'zh': [
+            ('题' * 32, '汉' * 130, '题' * 31, '汉' * 127, 62, 254),
+            ('a' + '题' * 40, 'x' + '汉' * 200, 'a' + '题' * 31, 'x' + '汉' * 127, 63, 255),
+            ('T', '汉' * 127 + 'yz', 'T', '汉' * 127 + 'y', 1, 255),
+        ],
+        'en': [
+            ('T' * 64, 'x' * 300, 'T' * 63, 'x' * 255, 63, 255),
+            ('é' * 70, 'ü' * 256, 'é' * 63, 'ü' * 255, 63, 255),
+        ],
+    }
+
+    def test_long_texts_are_cut_to_their_fields_on_a_character_boundary(self):
+        codec = tb.CODECS[self.locale]
+        for title, text, want_title, want_text, title_bytes, text_bytes in self.CASES[self.locale]:
+            with self.subTest(title=title[:8], text=text[:8]):
+                launch, add = self.show('%d;;%s;;%s' % (TIMEOUT_FIELD_MS, title, text))
+                # Whole equality also rules out bytes of the fields that follow.
+                self.assertEqual(add['infotitle'], want_title)
+                self.assertEqual(add['info'], want_text)
+                self.assertEqual(len(add['infotitle'].encode(codec)), title_bytes)
+                self.assertEqual(len(add['info'].encode(codec)), text_bytes)
+                self.assertEqual(add['timeout'], TIMEOUT_FIELD_MS)
+                self.assertEqual(self.dismiss(launch, add), tb.EXIT_BALLOON_GONE)
+
+
+class LeadingBlanks(ShellTestCase):
+    def test_blanks_before_the_program_path_still_give_the_usage_balloon(self):
+        s = self.session
+        exe = self.tipball()
+        for blanks in ('  ', ' \t'):
+            with self.subTest(blanks=blanks):
+                # Wine's CreateProcessW finds no program in a line that starts with blanks, so
+                # the program is named apart and the line reaches it as it stands.
+                since = self.position()
+                run = s.wintool_start('spawn', '--app', exe, blanks + '"%s"' % exe)
+                try:
+                    add = s.wait_copydata(NIM_ADD, since=since)
+                    self.assertEqual(add['infotitle'],
+                                     tb.through_ansi(tb.USAGE_TITLE, self.locale, 63))
+                    self.assertEqual(add['info'], tb.through_ansi(tb.USAGE_TEXT, self.locale, 255))
+                    s.notify(add, harness.NIN_BALLOONTIMEOUT)
+                finally:
+                    spawned = run.result()
+                self.assertEqual((spawned['created'], spawned['child_exit_code']),
+                                 (True, tb.EXIT_BALLOON_GONE), spawned)

@@ -161,11 +161,17 @@ class WineWorld:
                 pass
             if not told:
                 self.progress('another run is using the Wine prefix %s: waiting for it to end'
-                              % os.path.relpath(self.prefix))
+                              % self._shown(self.prefix))
                 told = True
             if time.monotonic() > deadline:
                 raise HarnessError('%s stayed in use for %ss' % (self.prefix, LOCK_WAIT_S))
             time.sleep(0.5)
+
+    @staticmethod
+    def _shown(path):
+        """A path as a progress line names it: from the repository's root when inside it."""
+        inside = os.path.commonpath([path, basics.REPO]) == basics.REPO
+        return os.path.relpath(path, basics.REPO) if inside else path
 
     def _start_display(self):
         if not self._own_display:
@@ -234,7 +240,7 @@ class WineWorld:
             return
         # Registry settings cannot be taken back one by one: any change makes a fresh prefix.
         self.progress('making the Wine prefix %s (once; about a minute)'
-                      % os.path.relpath(self.prefix))
+                      % self._shown(self.prefix))
         shutil.rmtree(self.prefix, ignore_errors=True)
         os.makedirs(self.work_dir, exist_ok=True)
         if self._wine_run(['wineboot', '-i'], timeout=PREFIX_STEP_S).returncode != 0:

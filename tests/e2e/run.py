@@ -133,8 +133,14 @@ def main():
     args = parser.parse_args()
 
     tally = Tally()
-    for locale in args.locale or ['zh', 'en']:
-        run_locale(locale, args, tally)
+    try:
+        for locale in args.locale or ['zh', 'en']:
+            run_locale(locale, args, tally)
+    except KeyboardInterrupt:
+        # run_locale has closed its session on the way out; the Wine processes are gone.
+        print('interrupted: %d passed, %d failed so far' % (tally.passed, tally.failed),
+              flush=True)
+        return 130
     line = '%d passed, %d failed' % (tally.passed, tally.failed)
     if tally.skipped:
         line += ', %d skipped' % tally.skipped

@@ -239,7 +239,7 @@ class WineWorld:
         if made == stamp:
             return
         # Registry settings cannot be taken back one by one: any change makes a fresh prefix.
-        self.progress('making the Wine prefix %s (once; about a minute)'
+        self.progress('making the Wine prefix %s (once; up to a minute)'
                       % self._shown(self.prefix))
         shutil.rmtree(self.prefix, ignore_errors=True)
         os.makedirs(self.work_dir, exist_ok=True)

@@ -7,7 +7,7 @@ import shutil
 
 import harness
 import tipball as tb
-from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONUSERCLICK, WM_CLOSE
+from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONUSERCLICK, WM_CLOSE, WM_COMMAND
 
 APP_CLASS, HOST_CLASS, BOX_CLASS = 'TipBallApplication', 'TipBallHost', '#32770'
 HELP_CAPTION = '参数详细说明 (点击确定后 本帮助会自动复制到剪切板)'
@@ -146,8 +146,10 @@ class Desktop(tb.TipballTestCase):
         return launch, self.target_of(add), True, EXIT_CLOSED, add['t'] + LONG_MS / 2
 
     def state_help_box(self):
-        launch, add, _ = self.open_help()
-        return launch, self.target_of(add), True, EXIT_CLOSED, None
+        launch, add, box = self.open_help()
+        target = self.target_of(add)
+        target.box = box['hwnd']
+        return launch, target, True, EXIT_CLOSED, None
 
     def state_demonstration(self):
         launch, usage, box = self.open_help()
@@ -183,6 +185,13 @@ class Desktop(tb.TipballTestCase):
     def request_close_host(self, target):
         return self.session.post(target.host, WM_CLOSE)
 
+    def request_ok_then_close(self, target):
+        # The box's OK with a close queued behind it: the box's loop ends at the OK and leaves
+        # the close to the program, which must still end before the demonstration. (A close
+        # ahead of the OK, as taskkill's, is handled inside the box's loop.)
+        return self.session.wintool('post', target.box, WM_COMMAND, IDOK, 0,
+                                    target.app, WM_CLOSE, 0, 0, target.host, WM_CLOSE, 0, 0)
+
     def request_endsession(self, target):
         report = self.session.wintool('endsession', '--pid', target.pid)
         self.assertTrue(report['ending'], report)
@@ -199,7 +208,8 @@ class Desktop(tb.TipballTestCase):
         ('start_wait', 'close_app'), ('start_wait', 'close_host'),
         ('hold', 'taskkill_pid'), ('hold', 'taskkill_im'), ('hold', 'endsession'),
         ('hold', 'close_app'), ('hold', 'close_host'),
-        ('help_box', 'taskkill_pid'), ('help_box', 'endsession'), ('help_box', 'close_app'),
+        ('help_box', 'taskkill_pid'), ('help_box', 'ok_then_close'), ('help_box', 'endsession'),
+        ('help_box', 'close_app'),
         ('demonstration', 'taskkill_im'), ('demonstration', 'close_host'),
         ('error_balloon', 'close_host'), ('error_balloon', 'taskkill_pid'),
         ('error_balloon', 'endsession'),
@@ -208,6 +218,7 @@ class Desktop(tb.TipballTestCase):
     def run_row(self, state, request):
         """One request in one state; None when a start wait ended before the request came."""
         launch, target, icon_up, code, deadline = getattr(self, 'state_' + state)()
+        self.addCleanup(self.end_left_over, launch)
         if target is None:
             return None
         asked = harness.now_ms()
@@ -233,16 +244,24 @@ class Desktop(tb.TipballTestCase):
             self.assertIsNotNone(delete, 'an icon of pid %s left up: %s' % (pid, what))
         return process
 
+    def end_left_over(self, launch):
+        """A row that failed may leave its copy running: it must not hold up the next row."""
+        if launch.popen.poll() is None:  # only one copy runs at a time in these tests
+            self.session.run(harness.command_line(TASKKILL, '/f', '/im', 'tipball.exe'))
+        self.session.wait(launch)
+
     def test_a_polite_close_or_a_logoff_ends_every_state_at_once(self):
         for state, request in self.ROWS:
             with self.subTest(state=state, request=request):
-                for _ in range(START_TRIES):
-                    # A start wait the machine was too slow to catch is tried again.
-                    if self.run_row(state, request) is not None:
-                        break
-                else:
-                    self.fail('the start wait was over before any request reached it')
-                self.doCleanups()
+                try:
+                    for _ in range(START_TRIES):
+                        # A start wait the machine was too slow to catch is tried again.
+                        if self.run_row(state, request) is not None:
+                            break
+                    else:
+                        self.fail('the start wait was over before any request reached it')
+                finally:
+                    self.doCleanups()
 
     # ----- the help ---------------------------------------------------------------------------
 
@@ -277,7 +296,8 @@ class Desktop(tb.TipballTestCase):
         board = self.session.wintool('clipboard')
         self.assertEqual(board['owner']['pid'], usage['pid'], board)
         # UTF-16 holds every character in every locale; the ANSI form holds what the code page
-        # can ('?' for the rest: in en, every Chinese character).
+        # can ('?' for the rest: in en, every Chinese character). Only en can tell a Unicode
+        # form of our own from one the system makes from the ANSI bytes.
         self.assertEqual(bytes.fromhex(board['unicode_hex'] or ''),
                          help_text.encode('utf-16-le'))
         self.assertEqual(bytes.fromhex(board['text_hex'] or ''),

@@ -1,7 +1,8 @@
-// Lists top-level windows, closes one, and posts any message to one.
+// Lists top-level windows, closes one, and posts any messages.
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "../common/args.h"
 #include "../common/json.h"
@@ -55,16 +56,34 @@ int cmd_close(const ToolContext& ctx, const Args& args) {
     return emit(ctx, o.text()) && ok ? 0 : 1;
 }
 
+// Several messages go back to back, in the order given, so that the receiving thread finds
+// them all queued together (a button's click with a close behind it).
 int cmd_post(const ToolContext& ctx, const Args& args) {
-    std::uint32_t hwnd, msg, wparam;
-    long long lparam;
-    if (args.size() != 4 || !parse_u32(args[0], hwnd) || !parse_u32(args[1], msg) ||
-        !parse_u32(args[2], wparam) || !parse_i64(args[3], lparam))
-        return 2;
-    BOOL ok = PostMessageW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(hwnd)), msg, wparam,
-                           static_cast<LPARAM>(lparam));
+    struct Message {
+        std::uint32_t hwnd, msg, wparam;
+        long long lparam;
+    };
+    std::vector<Message> messages;
+    for (std::size_t i = 0; i + 4 <= args.size(); i += 4) {
+        Message m;
+        if (!parse_u32(args[i], m.hwnd) || !parse_u32(args[i + 1], m.msg) ||
+            !parse_u32(args[i + 2], m.wparam) || !parse_i64(args[i + 3], m.lparam))
+            return 2;
+        messages.push_back(m);
+    }
+    if (messages.empty() || args.size() % 4 != 0) return 2;
+    bool ok = true;
+    DWORD error = 0;
+    for (const Message& m : messages) {
+        if (!PostMessageW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(m.hwnd)), m.msg,
+                          m.wparam, static_cast<LPARAM>(m.lparam)) &&
+            ok) {
+            ok = false;
+            error = GetLastError();
+        }
+    }
     JsonObject o;
-    o.boolean("ok", ok != 0);
-    if (!ok) o.num("error", GetLastError());
+    o.boolean("ok", ok);
+    if (!ok) o.num("error", error);
     return emit(ctx, o.text()) && ok ? 0 : 1;
 }

@@ -58,11 +58,12 @@ def help_text_from_source():
 class Target:
     """One running copy: its pid and both its windows."""
 
-    def __init__(self, pid, host, app, add=None):
-        self.pid, self.host, self.app, self.add = pid, host, app, add
+    def __init__(self, pid, host, app, add=None, box=None):
+        self.pid, self.host, self.app, self.add, self.box = pid, host, app, add, box
 
     def __repr__(self):
-        return 'Target(pid=%s, host=%s, app=%s)' % (self.pid, self.host, self.app)
+        return 'Target(pid=%s, host=%s, app=%s, box=%s)' % (self.pid, self.host, self.app,
+                                                          self.box)
 
 
 def child_processes_with(word):
@@ -114,29 +115,27 @@ class Desktop(tb.TipballTestCase):
 
     # ----- the states a request can find the program in -------------------------------------
     # Each returns (launch, target, whether an icon is up, the exit code a close gives, the
-    # time by which the process must have ended, what else the row must clean up).
+    # time by which the process must have ended or None); target None: the state was missed.
 
     def state_start_wait(self):
         # A window captioned like a copy stands for an older copy that holds: the census
         # counts it, so a new copy waits (and would give up after its start wait).
         window, tool = self.session.make_window(tb.APP_TITLE, seconds=120)
         self.addCleanup(lambda: (self.session.post(window['hwnd'], WM_CLOSE), tool.result()))
-        known = {w['pid'] for w in self.session.windows() if w['class'] == APP_CLASS}
+        known = {w['pid'] for w in self.session.windows()}
         launch = self.start('%d;;Waiting;;w' % LONG_MS)
 
         def waiting_copy():
             if launch.popen.poll() is not None:
                 return 'ended'
-            return [w for w in self.session.windows()
-                    if w['class'] == APP_CLASS and w['pid'] not in known]
+            new = {w['class']: w for w in self.session.windows() if w['pid'] not in known}
+            return new if APP_CLASS in new and HOST_CLASS in new else None
 
-        app = harness.poll_until(waiting_copy, harness.WAIT_S, 'the waiting copy')
-        if app == 'ended':
+        windows = harness.poll_until(waiting_copy, harness.WAIT_S, 'the waiting copy')
+        if windows == 'ended':
             return launch, None, False, EXIT_CLOSED, None
-        pid = app[0]['pid']
-        host = self.windows_of(pid, HOST_CLASS)
-        self.assertEqual(len(host), 1, 'the windows of pid %s: %s' % (pid, host))
-        return launch, Target(pid, host[0]['hwnd'], app[0]['hwnd']), False, EXIT_CLOSED, None
+        app, host = windows[APP_CLASS], windows[HOST_CLASS]
+        return launch, Target(app['pid'], host['hwnd'], app['hwnd']), False, EXIT_CLOSED, None
 
     def state_hold(self):
         exe, report = tb.showstate_child(self.session)
@@ -148,7 +147,7 @@ class Desktop(tb.TipballTestCase):
     def state_help_box(self):
         launch, add, box = self.open_help()
         target = self.target_of(add)
-        target.box = box['hwnd']
+        target.box = box['hwnd']  # for an OK that comes with a close
         return launch, target, True, EXIT_CLOSED, None
 
     def state_demonstration(self):
@@ -234,7 +233,7 @@ class Desktop(tb.TipballTestCase):
         shown = [{k: r[k] for k in ('nim', 't', 'infotitle', 'timeout')} for r in records]
         what = 'exit %s at %.0f, asked at %.0f, request saw %s, shell saw %s' % (
             process['exit_code'], process['t_end'] or 0, asked, seen, shown)
-        self.assertFalse(process["running"], what)
+        self.assertFalse(process['running'], what)
         self.assertEqual(process['exit_code'], code, what)
         if deadline is not None:
             self.assertLess(process['t_end'], deadline, what)

@@ -1,8 +1,23 @@
 // standin_shell.exe LOGFILE CMDFILE
 // Plays the shell's notification area for the program under test: owns the top-level window of
 // class Shell_TrayWnd that shell32 sends every Shell_NotifyIcon call to, logs each call as one
-// JSON line with the answer it gave, answers as a shell that keeps a set of icons (see
-// TrayIcons.h), and runs the commands a test appends to CMDFILE (see Commands.h).
+// JSON line ('copydata', with the answer it gave and the rule that gave it), answers as a
+// shell that keeps a set of icons (TrayIcons.h), and runs the commands a test appends to
+// CMDFILE, one a line, each logged as a 'cmd' record with what it did:
+//   post HWND MSG WPARAM LPARAM        PostMessageW, as the shell does for icon callbacks
+//   send HWND MSG WPARAM LPARAM [MS]   SendMessageTimeoutW (default 5000 ms), logs the result
+//   answer N | answer shell            every call answers N and changes no icon, until
+//                                      `answer shell` goes back to a shell's answers (the start)
+//   refuse N | refuse all              the next N adds (or every add, until `refuse 0`) answer
+//                                      FALSE and are not taken
+//   takefalse N                        the next N adds are taken but answer FALSE, as a shell
+//                                      whose reply timed out
+//   restart                            forgets every icon and broadcasts TaskbarCreated, as a
+//                                      shell that started again; logs the icons it forgot
+//   icons                              logs the icons up (hwnd, uid, whether the window lives)
+//   mark TEXT                          logs TEXT, so a test knows earlier lines have run
+//   quit                               closes the tray window and exits
+// Numbers are decimal or 0x-hex. Every line is logged with the time it ran.
 #include <windows.h>
 
 #include <vector>

@@ -74,7 +74,7 @@ class ShellRestarts(ShellTestCase):
         s = self.session
         launch, add = self.show('%d;;重启;;still here' % display_ms)
         pid = add['pid']
-        time.sleep(1.5)  # the shell restarts part-way through the display time
+        time.sleep(2)  # the shell restarts part-way through the display time
         since = self.position()
         restart = s.command('restart')
         self.assertTrue(restart['ok'], restart)
@@ -86,9 +86,10 @@ class ShellRestarts(ShellTestCase):
         self.assertEqual(nims(calls), [NIM_ADD, NIM_ADD, NIM_DELETE])
         delete = calls[-1]
         self.assertEqual((delete['hwnd'], delete['uid'], delete['answer']), (add['hwnd'], 1, 1))
-        # The display time still counts from the first add, not from the one after the restart.
+        # The display time still counts from the first add: counted again from the add after
+        # the restart, it would end a whole display time after that one.
         self.assertGreaterEqual(delete['t'] - add['t'], display_ms - CLOCK_SLACK_MS)
-        self.assertLess(delete['t'] - readd['t'], display_ms - 500)
+        self.assertLess(delete['t'] - readd['t'], display_ms - CLOCK_SLACK_MS)
 
     def test_a_restart_while_refused_adds_at_once_without_asking(self):
         s = self.session

@@ -65,7 +65,8 @@ class ShellTestCase(tb.TipballTestCase):
         for i, call in enumerate(calls):
             if call['nim'] == NIM_ADD and i > 0:
                 question = calls[i - 1]
-                self.assertEqual((question['nim'], question['flags']), (NIM_MODIFY, 0), summary(calls))
+                self.assertEqual((question['nim'], question['flags']), (NIM_MODIFY, 0),
+                                 summary(calls))
 
 
 class ShellRestarts(ShellTestCase):

@@ -143,17 +143,20 @@ class Run:
         self.clicked = True
 
     def show_command(self):
-        """After a click: a screenshot of the first window the click command put up."""
+        """After a click: a screenshot of the first window that came up (the command's, or the
+        usage balloon's help box); none when tipball ended without starting a command."""
         deadline = time.monotonic() + COMMAND_WAIT_S
         while time.monotonic() < deadline:
+            if not self.running() and self.exit_code() != tb.EXIT_CLICKED:
+                return
             new = [w for w in programs.windows(self.world) if w['visible'] and
                    w['hwnd'] not in self.before_click and w['class'] != 'tooltips_class32']
             png = capture(self.world, new[0]['rect'], 'command') if new else None
             if png:
-                say("the click command's window: %s" % png)
+                say('after the click: %s' % png)
                 return
             time.sleep(POLL_S)
-        say('the click command showed no window within %d s' % COMMAND_WAIT_S)
+        say('no window came up within %d s of the click' % COMMAND_WAIT_S)
 
     def close(self):
         """Asks tipball to leave as a user's logoff would: WM_CLOSE to each of its windows."""
@@ -217,6 +220,9 @@ def main():
         say('TIPBALL_LC_ALL must be one of %s' % ', '.join(sorted(LOCALES.values())))
         return EXIT_NOT_RUN
     build = os.path.abspath(options.exe_dir)
+    if not os.path.exists(os.path.join(build, 'tipball.exe')):
+        say('no tipball.exe in %s: build it first (scripts/build.sh)' % build)
+        return EXIT_NOT_RUN
     display = os.environ.get('DISPLAY') or None
     virtual = display is None
     world = WineWorld(locale, tools_dir(build), options.work_dir, display=display,
@@ -241,6 +247,8 @@ def main():
         run.watch()
         if run.png:
             print(run.png, flush=True)
+        if run.virtual and run.clicked:
+            run.show_command()
         if run.running():
             say('waiting for tipball to end (Ctrl-C closes it)')
         launch.popen.wait()
@@ -248,8 +256,6 @@ def main():
         if code is None:
             return EXIT_NOT_RUN
         explain(run, code)
-        if run.virtual and run.clicked and code == 3:
-            run.show_command()
         return code
     except KeyboardInterrupt:
         signal.signal(signal.SIGINT, signal.SIG_IGN)  # a second Ctrl-C must not cut the clean-up

@@ -100,17 +100,19 @@ class ShellRestarts(ShellTestCase):
         pid = first['pid']
         s.wait_for(lambda _: len(s.copydata(NIM_ADD, since=launch, pid=pid)) >= 2,
                    what='a retried add')
-        since = self.position()
         s.command('refuse 0')
+        since = self.position()
         s.command('restart')
-        s.wait_for(lambda _: any(c['answer'] == 1 for c in s.copydata(NIM_ADD, since, pid=pid)),
-                   what='an add the shell takes')
+
+        def direct_adds():
+            # A retry asks with a modify first; the add for TaskbarCreated goes straight out.
+            # A retry already on its way when the shell restarts may come before it.
+            after = s.copydata(since=since, pid=pid)
+            return [c for i, c in enumerate(after)
+                    if c['nim'] == NIM_ADD and (i == 0 or after[i - 1]['nim'] != NIM_MODIFY)]
+
+        s.wait_for(lambda _: direct_adds(), what='an add without a question after the restart')
         after = s.copydata(since=since, pid=pid)
-        # A retry asks with a modify first; the add for TaskbarCreated goes straight out. A
-        # retry already on its way when the shell restarts may come first.
-        direct = [c for i, c in enumerate(after)
-                  if c['nim'] == NIM_ADD and (i == 0 or after[i - 1]['nim'] != NIM_MODIFY)]
-        self.assertTrue(direct, summary(after))
         self.assertEqual(tb.end_code(s, launch), tb.EXIT_DISPLAY_TIME_OVER)
         calls = s.copydata(since=launch, pid=pid)
         self.assertRetriesSpaced(calls[:calls.index(after[0])])

@@ -6,30 +6,30 @@
 
 #include <vector>
 
-#include "common/args.h"
-#include "common/clock.h"
-#include "common/files.h"
-#include "common/json.h"
+#include "common/Args.h"
+#include "common/Clock.h"
+#include "common/Files.h"
+#include "common/Json.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
-    std::vector<std::wstring> args = command_line_args();
+    std::vector<std::wstring> args = CommandLineArgs();
     if (args.size() < 2) return 2;
     STARTUPINFOW si = {sizeof si};
     GetStartupInfoW(&si);
     std::vector<std::string> argv;
-    for (const std::wstring& a : args) argv.push_back(json_quote(a));
+    for (const std::wstring& a : args) argv.push_back(JsonQuote(a));
     wchar_t cwd[MAX_PATH * 4] = {};
     GetCurrentDirectoryW(MAX_PATH * 4, cwd);
 
     JsonObject o;
-    o.real("t", qpc_ms())
-        .num("pid", GetCurrentProcessId())
-        .num("flags", si.dwFlags)
-        .num("show", si.wShowWindow)
-        .str("cmdline", GetCommandLineW())
-        .raw("argv", json_array(argv))
-        .str("cwd", cwd)
-        .boolean("console", GetConsoleWindow() != nullptr)
-        .num("error_mode", GetErrorMode());
-    return write_file_atomic(args[1], o.text()) ? 0 : 3;
+    o.Real("t", QpcMs())
+        .Num("pid", GetCurrentProcessId())
+        .Num("flags", si.dwFlags)
+        .Num("show", si.wShowWindow)
+        .Str("cmdline", GetCommandLineW())
+        .Raw("argv", JsonArray(argv))
+        .Str("cwd", cwd)
+        .Boolean("console", GetConsoleWindow() != nullptr)
+        .Num("error_mode", GetErrorMode());
+    return WriteFileAtomic(args[1], o.Text()) ? 0 : 3;
 }

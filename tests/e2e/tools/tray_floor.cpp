@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "common/args.h"
+#include "common/Args.h"
+#include "common/Numbers.h"
 
 namespace {
 
@@ -69,9 +70,9 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
-    std::vector<std::wstring> args = command_line_args();
+    std::vector<std::wstring> args = CommandLineArgs();
     std::uint32_t timeout_ms;
-    if (args.size() < 2 || args.size() > 4 || !parse_u32(args[1], timeout_ms)) return 6;
+    if (args.size() < 2 || args.size() > 4 || !ParseU32(args[1], timeout_ms)) return 6;
     std::wstring title = args.size() > 2 ? args[2] : L"tray_floor";
     std::wstring text = args.size() > 3 ? args[3] : L"balloon text";
 

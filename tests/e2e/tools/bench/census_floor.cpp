@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "../common/args.h"
-#include "../common/clock.h"
-#include "../common/files.h"
-#include "../common/json.h"
+#include "../common/Args.h"
+#include "../common/Clock.h"
+#include "../common/Files.h"
+#include "../common/Json.h"
+#include "../common/Numbers.h"
 
 namespace {
 
@@ -64,9 +65,9 @@ HWND hidden_window(HINSTANCE instance, const wchar_t* caption) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
-    std::vector<std::wstring> args = command_line_args();
+    std::vector<std::wstring> args = CommandLineArgs();
     std::uint32_t seconds;
-    if (args.size() < 2 || args.size() > 3 || !parse_u32(args[1], seconds)) return 2;
+    if (args.size() < 2 || args.size() > 3 || !ParseU32(args[1], seconds)) return 2;
 
     WNDCLASSEXW wc = {sizeof wc};
     wc.lpfnWndProc = DefWindowProcW;
@@ -76,14 +77,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     if (!hidden_window(instance, L"census_floor") || !hidden_window(instance, L"census_floor 2"))
         return 1;
 
-    const double end = qpc_ms() + seconds * 1000.0;
+    const double end = QpcMs() + seconds * 1000.0;
     Census census = take_census();
     if (args.size() == 3) {
         JsonObject ready;
-        ready.real("t", qpc_ms()).num("windows", census.windows);
-        if (!write_file_atomic(args[2], ready.text())) return 3;
+        ready.Real("t", QpcMs()).Num("windows", census.windows);
+        if (!WriteFileAtomic(args[2], ready.Text())) return 3;
     }
-    while (qpc_ms() < end) {
+    while (QpcMs() < end) {
         Sleep(kPassMs);
         pump();
         census = take_census();

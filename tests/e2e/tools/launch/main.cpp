@@ -10,10 +10,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "../common/args.h"
-#include "../common/clock.h"
-#include "../common/files.h"
-#include "../common/json.h"
+#include "../common/Args.h"
+#include "../common/Clock.h"
+#include "../common/Files.h"
+#include "../common/Json.h"
+#include "../common/Numbers.h"
 #include "plan.h"
 
 namespace {
@@ -46,7 +47,7 @@ bool parse_options(const std::vector<std::wstring>& args, Options& o) {
         if (args[i] == L"--kill") {
             o.kill = true;
         } else if (args[i] == L"--show" && i + 1 < args.size()) {
-            o.set_show = parse_u32(args[++i], o.show);
+            o.set_show = ParseU32(args[++i], o.show);
             if (!o.set_show) return false;
         } else if (args[i] == L"--cwd" && i + 1 < args.size()) {
             o.cwd = args[++i];
@@ -57,7 +58,7 @@ bool parse_options(const std::vector<std::wstring>& args, Options& o) {
     if (pos.size() < 2 || pos.size() > 3) return false;
     o.plan = pos[0];
     o.result = pos[1];
-    return pos.size() < 3 || parse_u32(pos[2], o.timeout_ms);
+    return pos.size() < 3 || ParseU32(pos[2], o.timeout_ms);
 }
 
 void start_child(Child& c, const Options& o) {
@@ -70,7 +71,7 @@ void start_child(Child& c, const Options& o) {
     std::vector<wchar_t> cmd(c.entry.cmdline.begin(), c.entry.cmdline.end());
     cmd.push_back(L'\0');  // CreateProcessW may write into the buffer
     c.started = true;
-    c.t_start = qpc_ms();
+    c.t_start = QpcMs();
     c.created = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                o.cwd.empty() ? nullptr : o.cwd.c_str(), &si, &pi) != 0;
     if (!c.created) {
@@ -87,7 +88,7 @@ void collect_exits(std::vector<Child>& children) {
     for (Child& c : children) {
         if (!c.created || c.exited || WaitForSingleObject(c.process.get(), 0) != WAIT_OBJECT_0)
             continue;
-        c.t_end = qpc_ms();
+        c.t_end = QpcMs();
         c.exited = true;
         GetExitCodeProcess(c.process.get(), &c.exit_code);
     }
@@ -112,7 +113,7 @@ void wait_any(const std::vector<Child>& children, DWORD wait_ms) {
 // Runs the schedule; returns true if the timeout cut it short.
 bool run_all(std::vector<Child>& children, const Options& o, double t0) {
     for (;;) {
-        double now = qpc_ms() - t0;
+        double now = QpcMs() - t0;
         double next_start = -1;
         for (Child& c : children) {
             if (c.started) continue;
@@ -127,7 +128,7 @@ bool run_all(std::vector<Child>& children, const Options& o, double t0) {
         bool any_running = std::any_of(children.begin(), children.end(),
                                        [](const Child& c) { return c.created && !c.exited; });
         if (all_started && !any_running) return false;
-        now = qpc_ms() - t0;
+        now = QpcMs() - t0;
         if (now >= o.timeout_ms) return true;
         double until = all_started ? o.timeout_ms : std::min<double>(next_start, o.timeout_ms);
         wait_any(children, static_cast<DWORD>(std::max(1.0, until - now)));
@@ -137,39 +138,39 @@ bool run_all(std::vector<Child>& children, const Options& o, double t0) {
 // Every entry has every key, null where it does not apply, so readers need no special cases.
 std::string child_json(std::size_t index, const Child& c) {
     JsonObject o;
-    o.num("index", static_cast<long long>(index))
-        .num("offset", c.entry.offset_ms)
-        .str("cmdline", c.entry.cmdline)
-        .boolean("started", c.started)
-        .boolean("created", c.created);
+    o.Num("index", static_cast<long long>(index))
+        .Num("offset", c.entry.offset_ms)
+        .Str("cmdline", c.entry.cmdline)
+        .Boolean("started", c.started)
+        .Boolean("created", c.created);
     if (c.started) {
-        o.real("t_start", c.t_start);
+        o.Real("t_start", c.t_start);
     } else {
-        o.null("t_start");
+        o.Null("t_start");
     }
     if (c.created) {
-        o.null("error").num("pid", c.pid);
+        o.Null("error").Num("pid", c.pid);
     } else {
-        o.num("error", c.error).null("pid");
+        o.Num("error", c.error).Null("pid");
     }
-    o.boolean("running", c.created && !c.exited).boolean("killed", c.killed);
+    o.Boolean("running", c.created && !c.exited).Boolean("killed", c.killed);
     if (c.exited) {
-        o.num("exit_code", c.exit_code).real("t_end", c.t_end);
+        o.Num("exit_code", c.exit_code).Real("t_end", c.t_end);
     } else {
-        o.null("exit_code").null("t_end");
+        o.Null("exit_code").Null("t_end");
     }
-    return o.text();
+    return o.Text();
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
-    double t0 = qpc_ms();
+    double t0 = QpcMs();
     Options o;
-    if (!parse_options(command_line_args(), o)) return 2;
+    if (!parse_options(CommandLineArgs(), o)) return 2;
     std::string bytes;
     std::vector<LaunchEntry> entries;
-    if (!read_file(o.plan, bytes) || !parse_plan(bytes, entries)) return 3;
+    if (!ReadWholeFile(o.plan, bytes) || !parse_plan(bytes, entries)) return 3;
     std::vector<Child> children(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) children[i].entry = entries[i];
 
@@ -183,10 +184,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     std::vector<std::string> items;
     for (std::size_t i = 0; i < children.size(); ++i) items.push_back(child_json(i, children[i]));
     JsonObject out;
-    out.real("t0", t0)
-        .num("timeout_ms", o.timeout_ms)
-        .boolean("timed_out", timed_out)
-        .raw("processes", json_array(items))
-        .real("t_done", qpc_ms());
-    return write_file_atomic(o.result, out.text()) ? 0 : 4;
+    out.Real("t0", t0)
+        .Num("timeout_ms", o.timeout_ms)
+        .Boolean("timed_out", timed_out)
+        .Raw("processes", JsonArray(items))
+        .Real("t_done", QpcMs());
+    return WriteFileAtomic(o.result, out.Text()) ? 0 : 4;
 }

@@ -1,6 +1,6 @@
 #include "CommandFile.h"
 
-#include "../common/files.h"
+#include "../common/Files.h"
 
 bool CommandFile::Open(const std::wstring& path) {
     file = OpenOwnedFile(path, GENERIC_READ, OPEN_ALWAYS);

@@ -3,10 +3,10 @@
 #include <sstream>
 #include <vector>
 
-#include "../common/args.h"
-#include "../common/clock.h"
-#include "../common/json.h"
-#include "../common/window_info.h"
+#include "../common/Clock.h"
+#include "../common/Json.h"
+#include "../common/Numbers.h"
+#include "../common/WindowInfo.h"
 
 namespace {
 
@@ -27,33 +27,32 @@ struct MessageArgs {
 bool ParseMessage(const std::vector<std::wstring>& w, MessageArgs& m) {
     std::uint32_t hwnd, msg;
     long long wparam, lparam;
-    if (w.size() < 5 || !parse_u32(w[1], hwnd) || !parse_u32(w[2], msg) ||
-        !parse_i64(w[3], wparam) || !parse_i64(w[4], lparam))
+    if (w.size() < 5 || !ParseU32(w[1], hwnd) || !ParseU32(w[2], msg) || !ParseI64(w[3], wparam) ||
+        !ParseI64(w[4], lparam))
         return false;
-    m = {reinterpret_cast<HWND>(static_cast<std::uintptr_t>(hwnd)), msg,
-         static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)};
+    m = {ToHwnd(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)};
     return true;
 }
 
 std::string IconsJson(const TrayIcons& icons) {
     std::vector<std::string> items;
     for (const IconKey& key : icons.up) {
-        HWND owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(key.first));
+        HWND owner = ToHwnd(key.first);
         JsonObject o;
-        o.num("hwnd", key.first).num("uid", key.second).boolean("window_exists", IsWindow(owner));
-        items.push_back(o.text());
+        o.Num("hwnd", key.first).Num("uid", key.second).Boolean("window_exists", IsWindow(owner));
+        items.push_back(o.Text());
     }
-    return json_array(items);
+    return JsonArray(items);
 }
 
 // A shell that starts again holds no icons and tells every top-level window so.
 bool Restart(ShellState& state, JsonObject& out) {
-    out.raw("forgot", IconsJson(state.icons));
+    out.Raw("forgot", IconsJson(state.icons));
     state.icons.up.clear();
     UINT message = RegisterWindowMessageW(L"TaskbarCreated");
-    out.num("message", message);
+    out.Num("message", message);
     BOOL ok = message != 0 && PostMessageW(HWND_BROADCAST, message, 0, 0);
-    if (!ok) out.num("error", GetLastError());
+    if (!ok) out.Num("error", GetLastError());
     return ok;
 }
 
@@ -63,17 +62,17 @@ bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& 
     MessageArgs m;
     if (verb == L"post" && w.size() == 5 && ParseMessage(w, m)) {
         BOOL ok = PostMessageW(m.hwnd, m.msg, m.wparam, m.lparam);
-        if (!ok) out.num("error", GetLastError());
+        if (!ok) out.Num("error", GetLastError());
         return ok;
     }
     if (verb == L"send" && (w.size() == 5 || w.size() == 6) && ParseMessage(w, m)) {
         std::uint32_t ms = 5000;
-        if (w.size() == 6 && !parse_u32(w[5], ms)) return false;
+        if (w.size() == 6 && !ParseU32(w[5], ms)) return false;
         DWORD_PTR result = 0;
         LRESULT ok =
             SendMessageTimeoutW(m.hwnd, m.msg, m.wparam, m.lparam, SMTO_NORMAL, ms, &result);
-        if (!ok) out.num("error", GetLastError());
-        out.num("result", static_cast<long long>(result));
+        if (!ok) out.Num("error", GetLastError());
+        out.Num("result", static_cast<long long>(result));
         return ok != 0;
     }
     TrayIcons& icons = state.icons;
@@ -82,7 +81,7 @@ bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& 
         icons.fixedAnswer.reset();
         return true;
     }
-    if (verb == L"answer" && w.size() == 2 && parse_u32(w[1], n)) {
+    if (verb == L"answer" && w.size() == 2 && ParseU32(w[1], n)) {
         icons.fixedAnswer = n;
         return true;
     }
@@ -90,18 +89,18 @@ bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& 
         icons.refuseAll = true;
         return true;
     }
-    if (verb == L"refuse" && w.size() == 2 && parse_u32(w[1], n)) {
+    if (verb == L"refuse" && w.size() == 2 && ParseU32(w[1], n)) {
         icons.refuseAll = false;
         icons.refuseNext = n;
         return true;
     }
-    if (verb == L"takefalse" && w.size() == 2 && parse_u32(w[1], n)) {
+    if (verb == L"takefalse" && w.size() == 2 && ParseU32(w[1], n)) {
         icons.takeFalseNext = n;
         return true;
     }
     if (verb == L"restart" && w.size() == 1) return Restart(state, out);
     if (verb == L"icons" && w.size() == 1) {
-        out.raw("icons", IconsJson(icons));
+        out.Raw("icons", IconsJson(icons));
         return true;
     }
     if (verb == L"mark") return true;
@@ -109,7 +108,7 @@ bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& 
         DestroyWindow(state.tray);
         return true;
     }
-    out.str8("error", "unknown command or bad arguments");
+    out.Str8("error", "unknown command or bad arguments");
     return false;
 }
 
@@ -119,11 +118,11 @@ void RunCommand(const std::string& line, ShellState& state) {
     std::vector<std::wstring> words = SplitWords(line);
     if (words.empty()) return;
     JsonObject out;
-    out.str8("event", "cmd").real("t", qpc_ms()).str8("line", line);
+    out.Str8("event", "cmd").Real("t", QpcMs()).Str8("line", line);
     // Log before quitting so the line is there when the process ends.
     JsonObject result;
     bool ok = Execute(words, state, result);
-    out.boolean("ok", ok);
-    if (!result.body.empty()) out.body += "," + result.body;
-    state.log.write(out.text());
+    out.Boolean("ok", ok);
+    out.Append(result);
+    state.log.Write(out.Text());
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../common/files.h"
+#include "../common/LineLog.h"
 #include "TrayIcons.h"
 
 struct ShellState {

@@ -22,10 +22,10 @@
 
 #include <vector>
 
-#include "../common/args.h"
-#include "../common/clock.h"
-#include "../common/json.h"
-#include "../common/window_info.h"
+#include "../common/Args.h"
+#include "../common/Clock.h"
+#include "../common/Json.h"
+#include "../common/WindowInfo.h"
 #include "CommandFile.h"
 #include "Commands.h"
 #include "TrayPayload.h"
@@ -45,24 +45,24 @@ std::string TrayWindowsJson() {
     std::vector<std::string> items;
     for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, L"Shell_TrayWnd", nullptr));) {
         JsonObject o;
-        o.num("hwnd", hwnd_number(h)).num("pid", window_pid(h));
-        items.push_back(o.text());
+        o.Num("hwnd", HwndNumber(h)).Num("pid", WindowPid(h));
+        items.push_back(o.Text());
     }
-    return json_array(items);
+    return JsonArray(items);
 }
 
 void LogTrayOwner(const char* event) {
     HWND found = FindWindowW(L"Shell_TrayWnd", nullptr);
     lastFound = found;
     JsonObject o;
-    o.str8("event", event)
-        .real("t", qpc_ms())
-        .num("hwnd", hwnd_number(state.tray))
-        .num("pid", GetCurrentProcessId())
-        .boolean("found_self", found == state.tray)
-        .num("found", hwnd_number(found))
-        .raw("trays", TrayWindowsJson());
-    state.log.write(o.text());
+    o.Str8("event", event)
+        .Real("t", QpcMs())
+        .Num("hwnd", HwndNumber(state.tray))
+        .Num("pid", GetCurrentProcessId())
+        .Boolean("found_self", found == state.tray)
+        .Num("found", HwndNumber(found))
+        .Raw("trays", TrayWindowsJson());
+    state.log.Write(o.Text());
 }
 
 void Poll() {
@@ -78,14 +78,14 @@ void Poll() {
 LRESULT CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_COPYDATA: {
-            double t = qpc_ms();
+            double t = QpcMs();
             const auto& cds = *reinterpret_cast<const COPYDATASTRUCT*>(lp);
             TrayPayload payload;
             TrayAnswer answer = ReadTrayPayload(cds, payload)
                                     ? AnswerCall(state.icons, static_cast<DWORD>(cds.dwData),
                                                  {payload.hwnd, payload.uid})
                                     : AnswerUnreadable(state.icons);
-            state.log.write(DescribeCopyData(t, reinterpret_cast<HWND>(wp), cds, answer));
+            state.log.Write(DescribeCopyData(t, reinterpret_cast<HWND>(wp), cds, answer));
             return answer.answer;
         }
         case WM_TIMER:
@@ -115,14 +115,14 @@ HWND CreateTrayWindow() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
-    std::vector<std::wstring> args = command_line_args();
+    std::vector<std::wstring> args = CommandLineArgs();
     if (args.size() != 3) return 2;
-    if (!state.log.open(args[1]) || !commands.Open(args[2])) return 2;
+    if (!state.log.Open(args[1]) || !commands.Open(args[2])) return 2;
     state.tray = CreateTrayWindow();
     if (!state.tray) {
         JsonObject o;
-        o.str8("event", "error").real("t", qpc_ms()).num("error", GetLastError());
-        state.log.write(o.text());
+        o.Str8("event", "error").Real("t", QpcMs()).Num("error", GetLastError());
+        state.log.Write(o.Text());
         return 3;
     }
     SetTimer(state.tray, kPollTimer, kPollMs, nullptr);
@@ -134,7 +134,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
         DispatchMessageW(&m);
     }
     JsonObject o;
-    o.str8("event", "exit").real("t", qpc_ms());
-    state.log.write(o.text());
+    o.Str8("event", "exit").Real("t", QpcMs());
+    state.log.Write(o.Text());
     return 0;
 }

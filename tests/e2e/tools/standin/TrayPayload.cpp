@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "../common/json.h"
-#include "../common/window_info.h"
+#include "../common/HexBytes.h"
+#include "../common/Json.h"
+#include "../common/WindowInfo.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ void AddText(JsonObject& obj, const char* key, const char* len_key, const wchar_
              std::size_t capacity) {
     std::size_t n = 0;
     while (n < capacity && buf[n] != 0) ++n;
-    obj.str(key, std::wstring_view(buf, n)).num(len_key, static_cast<long long>(n));
+    obj.Str(key, std::wstring_view(buf, n)).Num(len_key, static_cast<long long>(n));
 }
 
 // Mask and colour sizes as shell32 and explorer compute them (rows padded to 16 bits).
@@ -28,14 +29,14 @@ std::string DescribeIcon(const TrayPayload& p, const COPYDATASTRUCT& cds) {
     if (p.icon_width == 0 && extra == 0) return "null";
     const unsigned char* bits = static_cast<const unsigned char*>(cds.lpData) + sizeof(p);
     JsonObject icon;
-    icon.num("w", p.icon_width)
-        .num("h", p.icon_height)
-        .num("planes", p.icon_planes)
-        .num("bpp", p.icon_bpp)
-        .num("bytes", static_cast<long long>(extra))
-        .num("expected_bytes", static_cast<long long>(IconBitsSize(p)))
-        .str8("bits", hex_bytes(bits, extra));
-    return icon.text();
+    icon.Num("w", p.icon_width)
+        .Num("h", p.icon_height)
+        .Num("planes", p.icon_planes)
+        .Num("bpp", p.icon_bpp)
+        .Num("bytes", static_cast<long long>(extra))
+        .Num("expected_bytes", static_cast<long long>(IconBitsSize(p)))
+        .Str8("bits", HexBytes(bits, extra));
+    return icon.Text();
 }
 
 }  // namespace
@@ -49,33 +50,33 @@ bool ReadTrayPayload(const COPYDATASTRUCT& cds, TrayPayload& payload) {
 std::string DescribeCopyData(double t, HWND sender, const COPYDATASTRUCT& cds,
                              const TrayAnswer& answer) {
     JsonObject obj;
-    obj.str8("event", "copydata")
-        .real("t", t)
-        .num("nim", static_cast<long long>(cds.dwData))
-        .num("sender", hwnd_number(sender))
-        .num("cb", cds.cbData)
-        .num("answer", static_cast<long long>(answer.answer))
-        .str8("rule", answer.rule);
+    obj.Str8("event", "copydata")
+        .Real("t", t)
+        .Num("nim", static_cast<long long>(cds.dwData))
+        .Num("sender", HwndNumber(sender))
+        .Num("cb", cds.cbData)
+        .Num("answer", static_cast<long long>(answer.answer))
+        .Str8("rule", answer.rule);
     TrayPayload p;
     if (!ReadTrayPayload(cds, p)) {
-        obj.str8("error", "short payload")
-            .str8("raw", cds.lpData ? hex_bytes(cds.lpData, cds.cbData) : "");
-        return obj.text();
+        obj.Str8("error", "short payload")
+            .Str8("raw", cds.lpData ? HexBytes(cds.lpData, cds.cbData) : "");
+        return obj.Text();
     }
-    HWND owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(p.hwnd));
-    obj.num("hwnd", p.hwnd).num("uid", p.uid).num("flags", p.flags).num("callback", p.callback);
+    HWND owner = ToHwnd(p.hwnd);
+    obj.Num("hwnd", p.hwnd).Num("uid", p.uid).Num("flags", p.flags).Num("callback", p.callback);
     AddText(obj, "tip", "tip_len", p.tip, 128);
-    obj.num("state", p.state).num("statemask", p.state_mask);
+    obj.Num("state", p.state).Num("statemask", p.state_mask);
     AddText(obj, "info", "info_len", p.info, 256);
-    obj.num("timeout", p.timeout);
+    obj.Num("timeout", p.timeout);
     AddText(obj, "infotitle", "infotitle_len", p.info_title, 64);
-    obj.num("infoflags", p.info_flags)
-        .str8("guid", hex_bytes(p.guid, sizeof p.guid))
-        .raw("icon", DescribeIcon(p, cds));
+    obj.Num("infoflags", p.info_flags)
+        .Str8("guid", HexBytes(p.guid, sizeof p.guid))
+        .Raw("icon", DescribeIcon(p, cds));
     // Looked up now, while the sender still waits in SendMessage, so the window still exists.
-    obj.boolean("window_exists", IsWindow(owner) != 0)
-        .num("pid", window_pid(owner))
-        .str("caption", window_caption(owner))
-        .str("class", window_class(owner));
-    return obj.text();
+    obj.Boolean("window_exists", IsWindow(owner) != 0)
+        .Num("pid", WindowPid(owner))
+        .Str("caption", WindowCaption(owner))
+        .Str("class", WindowClass(owner));
+    return obj.Text();
 }

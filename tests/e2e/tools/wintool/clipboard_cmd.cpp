@@ -2,18 +2,19 @@
 // and as text, and the owner.
 #include <windows.h>
 
-#include "../common/clock.h"
-#include "../common/json.h"
-#include "../common/window_info.h"
+#include "../common/Clock.h"
+#include "../common/HexBytes.h"
+#include "../common/Json.h"
+#include "../common/WindowInfo.h"
 #include "wintool.h"
 
 namespace {
 
 // Another process may hold the clipboard open for a moment.
 bool open_clipboard() {
-    double deadline = qpc_ms() + 5000;
+    double deadline = QpcMs() + 5000;
     while (!OpenClipboard(nullptr)) {
-        if (qpc_ms() > deadline) return false;
+        if (QpcMs() > deadline) return false;
         Sleep(20);
     }
     return true;
@@ -42,37 +43,37 @@ int cmd_clipboard(const ToolContext& ctx, const Args& args) {
     if (!args.empty()) return 2;
     JsonObject o;
     if (!open_clipboard()) {
-        o.boolean("opened", false).num("error", GetLastError());
-        emit(ctx, o.text());
+        o.Boolean("opened", false).Num("error", GetLastError());
+        emit(ctx, o.Text());
         return 1;
     }
-    o.boolean("opened", true).num("sequence", GetClipboardSequenceNumber());
+    o.Boolean("opened", true).Num("sequence", GetClipboardSequenceNumber());
     std::vector<std::string> formats;
     for (UINT f = 0; (f = EnumClipboardFormats(f));) formats.push_back(std::to_string(f));
-    o.raw("formats", json_array(formats));
+    o.Raw("formats", JsonArray(formats));
 
     HWND owner = GetClipboardOwner();
     JsonObject who;
-    who.num("hwnd", hwnd_number(owner));
-    if (owner) who.num("pid", window_pid(owner)).str("class", window_class(owner));
-    o.raw("owner", who.text());
+    who.Num("hwnd", HwndNumber(owner));
+    if (owner) who.Num("pid", WindowPid(owner)).Str("class", WindowClass(owner));
+    o.Raw("owner", who.Text());
 
     std::size_t size = 0;
     if (HANDLE h = GetClipboardData(CF_TEXT)) {
         std::string bytes = global_data(h, 1, size);
-        o.str8("text_hex", hex_bytes(bytes.data(), bytes.size())).num("text_block", size);
+        o.Str8("text_hex", HexBytes(bytes.data(), bytes.size())).Num("text_block", size);
     } else {
-        o.null("text_hex");
+        o.Null("text_hex");
     }
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
         std::string bytes = global_data(h, 2, size);
-        o.str8("unicode_hex", hex_bytes(bytes.data(), bytes.size()))
-            .str("unicode", std::wstring_view(reinterpret_cast<const wchar_t*>(bytes.data()),
+        o.Str8("unicode_hex", HexBytes(bytes.data(), bytes.size()))
+            .Str("unicode", std::wstring_view(reinterpret_cast<const wchar_t*>(bytes.data()),
                                               bytes.size() / 2))
-            .num("unicode_block", size);
+            .Num("unicode_block", size);
     } else {
-        o.null("unicode_hex").null("unicode");
+        o.Null("unicode_hex").Null("unicode");
     }
     CloseClipboard();
-    return emit(ctx, o.text()) ? 0 : 1;
+    return emit(ctx, o.Text()) ? 0 : 1;
 }

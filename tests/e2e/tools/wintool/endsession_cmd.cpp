@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "../common/args.h"
-#include "../common/clock.h"
-#include "../common/json.h"
-#include "../common/window_info.h"
+#include "../common/Clock.h"
+#include "../common/Json.h"
+#include "../common/Numbers.h"
+#include "../common/WindowInfo.h"
 #include "wintool.h"
 
 namespace {
@@ -22,7 +22,7 @@ struct Targets {
 
 BOOL CALLBACK add_target(HWND hwnd, LPARAM lp) {
     auto* targets = reinterpret_cast<Targets*>(lp);
-    if (window_pid(hwnd) == targets->pid) targets->windows.push_back(hwnd);
+    if (WindowPid(hwnd) == targets->pid) targets->windows.push_back(hwnd);
     return TRUE;
 }
 
@@ -35,7 +35,7 @@ struct Sent {
 
 Sent send(HWND hwnd, UINT msg, WPARAM wp) {
     Sent s{};
-    s.t = qpc_ms();
+    s.t = QpcMs();
     SetLastError(0);
     s.ok = SendMessageTimeoutW(hwnd, msg, wp, ENDSESSION_LOGOFF, SMTO_NORMAL, kSendTimeoutMs,
                                &s.result) != 0;
@@ -44,8 +44,8 @@ Sent send(HWND hwnd, UINT msg, WPARAM wp) {
 }
 
 void add_sent(JsonObject& o, const Sent& s) {
-    o.real("t", s.t).boolean("ok", s.ok).num("result", static_cast<long long>(s.result));
-    if (!s.ok) o.num("error", s.error);
+    o.Real("t", s.t).Boolean("ok", s.ok).Num("result", static_cast<long long>(s.result));
+    if (!s.ok) o.Num("error", s.error);
 }
 
 }  // namespace
@@ -54,11 +54,11 @@ void add_sent(JsonObject& o, const Sent& s) {
 int cmd_endsession(const ToolContext& ctx, const Args& args) {
     Targets targets;
     std::uint32_t n;
-    if (args.size() == 2 && args[0] == L"--pid" && parse_u32(args[1], n)) {
+    if (args.size() == 2 && args[0] == L"--pid" && ParseU32(args[1], n)) {
         targets.pid = n;
         EnumWindows(add_target, reinterpret_cast<LPARAM>(&targets));
-    } else if (args.size() == 1 && parse_u32(args[0], n)) {
-        targets.windows.push_back(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(n)));
+    } else if (args.size() == 1 && ParseU32(args[0], n)) {
+        targets.windows.push_back(ToHwnd(n));
     } else {
         return 2;
     }
@@ -66,7 +66,7 @@ int cmd_endsession(const ToolContext& ctx, const Args& args) {
     // Described before anything is sent: a window may be gone once it has been told.
     std::vector<JsonObject> reports(targets.windows.size());
     for (std::size_t i = 0; i < targets.windows.size(); ++i) {
-        add_window_fields(reports[i], targets.windows[i]);
+        AddWindowFields(reports[i], targets.windows[i]);
     }
     bool refused = false;
     std::vector<Sent> queries;
@@ -79,10 +79,10 @@ int cmd_endsession(const ToolContext& ctx, const Args& args) {
         JsonObject query, end;
         add_sent(query, queries[i]);
         add_sent(end, send(targets.windows[i], WM_ENDSESSION, refused ? FALSE : TRUE));
-        reports[i].raw("query", query.text()).raw("end", end.text());
-        items.push_back(reports[i].text());
+        reports[i].Raw("query", query.Text()).Raw("end", end.Text());
+        items.push_back(reports[i].Text());
     }
     JsonObject o;
-    o.boolean("ending", !refused).raw("windows", json_array(items));
-    return emit(ctx, o.text()) && !targets.windows.empty() ? 0 : 1;
+    o.Boolean("ending", !refused).Raw("windows", JsonArray(items));
+    return emit(ctx, o.Text()) && !targets.windows.empty() ? 0 : 1;
 }

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "../common/args.h"
-#include "../common/files.h"
+#include "../common/Args.h"
+#include "../common/Files.h"
 #include "wintool.h"
 
 bool emit(const ToolContext& ctx, const std::string& json) {
-    if (!ctx.out.empty()) return write_file_atomic(ctx.out, json);
+    if (!ctx.out.empty()) return WriteFileAtomic(ctx.out, json);
     std::string line = json + "\n";
     DWORD done = 0;
     return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()),
@@ -31,14 +31,14 @@ const Command kCommands[] = {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
-    Args all = command_line_args();
+    Args all = CommandLineArgs();
     ToolContext ctx;
     Args rest;
     for (std::size_t i = 1; i < all.size(); ++i) {
         if (all[i] == L"--out" && i + 1 < all.size()) {
             ctx.out = all[++i];
         } else if (all[i] == L"--argfile" && i + 1 < all.size()) {
-            if (!read_arg_file(all[++i], rest)) return 2;
+            if (!ReadArgFile(all[++i], rest)) return 2;
         } else {
             rest.push_back(all[i]);
         }

@@ -4,11 +4,12 @@
 // WM_USER and up) are logged as JSON lines.
 #include <windows.h>
 
-#include "../common/args.h"
-#include "../common/clock.h"
-#include "../common/files.h"
-#include "../common/json.h"
-#include "../common/window_info.h"
+#include "../common/Clock.h"
+#include "../common/HexBytes.h"
+#include "../common/Json.h"
+#include "../common/LineLog.h"
+#include "../common/Numbers.h"
+#include "../common/WindowInfo.h"
 #include "platform/win32/UniqueAny.h"
 #include "wintool.h"
 
@@ -24,18 +25,18 @@ bool worth_logging(UINT msg) {
 
 void log_message(UINT msg, WPARAM wp, LPARAM lp) {
     JsonObject o;
-    o.str8("event", "message")
-        .real("t", qpc_ms())
-        .num("msg", msg)
-        .num("wparam", static_cast<long long>(wp))
-        .num("lparam", static_cast<long long>(lp));
+    o.Str8("event", "message")
+        .Real("t", QpcMs())
+        .Num("msg", msg)
+        .Num("wparam", static_cast<long long>(wp))
+        .Num("lparam", static_cast<long long>(lp));
     if (msg == WM_COPYDATA && lp) {
         const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
-        o.num("dwdata", static_cast<long long>(cds->dwData))
-            .num("cb", cds->cbData)
-            .str8("data", cds->lpData ? hex_bytes(cds->lpData, cds->cbData) : "");
+        o.Num("dwdata", static_cast<long long>(cds->dwData))
+            .Num("cb", cds->cbData)
+            .Str8("data", cds->lpData ? HexBytes(cds->lpData, cds->cbData) : "");
     }
-    g_log.write(o.text());
+    g_log.Write(o.Text());
 }
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -69,8 +70,8 @@ int cmd_makewindow(const ToolContext& ctx, const Args& args) {
         }
     }
     std::uint32_t seconds;
-    if (pos.size() != 2 || !parse_u32(pos[1], seconds)) return 2;
-    if (!log_path.empty() && !g_log.open(log_path)) return 1;
+    if (pos.size() != 2 || !ParseU32(pos[1], seconds)) return 2;
+    if (!log_path.empty() && !g_log.Open(log_path)) return 1;
 
     WNDCLASSEXW wc = {sizeof wc};
     wc.lpfnWndProc = window_proc;
@@ -84,9 +85,9 @@ int cmd_makewindow(const ToolContext& ctx, const Args& args) {
     SetTimer(hwnd, 1, seconds * 1000, nullptr);
 
     JsonObject ready;
-    add_window_fields(ready, hwnd);
-    ready.real("t", qpc_ms());
-    if (!emit(ctx, ready.text())) return 1;
+    AddWindowFields(ready, hwnd);
+    ready.Real("t", QpcMs());
+    if (!emit(ctx, ready.Text())) return 1;
 
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);

@@ -3,21 +3,21 @@
 
 #include <cstring>
 
-#include "../common/args.h"
-#include "../common/clock.h"
-#include "../common/json.h"
+#include "../common/Clock.h"
+#include "../common/Json.h"
+#include "../common/Numbers.h"
 #include "platform/win32/UniqueAny.h"
 #include "wintool.h"
 
 // messagebox CAPTION TEXT [TYPE]: shows MessageBoxW and reports the button that closed it.
 int cmd_messagebox(const ToolContext& ctx, const Args& args) {
     std::uint32_t type = MB_OK;
-    if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && !parse_u32(args[2], type)))
+    if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && !ParseU32(args[2], type)))
         return 2;
     int answer = MessageBoxW(nullptr, args[1].c_str(), args[0].c_str(), type);
     JsonObject o;
-    o.num("answer", answer).real("t", qpc_ms());
-    return emit(ctx, o.text()) ? 0 : 1;
+    o.Num("answer", answer).Real("t", QpcMs());
+    return emit(ctx, o.Text()) ? 0 : 1;
 }
 
 namespace {
@@ -53,6 +53,6 @@ int cmd_setclipboard(const ToolContext& ctx, const Args& args) {
     }
     CloseClipboard();
     JsonObject o;
-    o.boolean("ok", ok);
-    return emit(ctx, o.text()) && ok ? 0 : 1;
+    o.Boolean("ok", ok);
+    return emit(ctx, o.Text()) && ok ? 0 : 1;
 }

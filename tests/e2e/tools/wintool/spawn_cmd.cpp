@@ -2,8 +2,8 @@
 // CREATE_DEFAULT_ERROR_MODE, and waits for it: shows what a child inherits from its parent.
 #include <windows.h>
 
-#include "../common/args.h"
-#include "../common/json.h"
+#include "../common/Json.h"
+#include "../common/Numbers.h"
 #include "platform/win32/UniqueAny.h"
 #include "wintool.h"
 
@@ -24,7 +24,7 @@ int cmd_spawn(const ToolContext& ctx, const Args& args) {
     Args pos;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == L"--error-mode" && i + 1 < args.size()) {
-            if (!parse_u32(args[++i], mode)) return 2;
+            if (!ParseU32(args[++i], mode)) return 2;
         } else if (args[i] == L"--default-error-mode") {
             flags |= CREATE_DEFAULT_ERROR_MODE;
         } else if (args[i] == L"--app" && i + 1 < args.size()) {
@@ -40,18 +40,18 @@ int cmd_spawn(const ToolContext& ctx, const Args& args) {
     PROCESS_INFORMATION pi = {};
     std::wstring line = pos[0];  // CreateProcessW may write to it
     JsonObject o;
-    o.num("parent_error_mode", GetErrorMode());
+    o.Num("parent_error_mode", GetErrorMode());
     if (!CreateProcessW(app.empty() ? nullptr : app.c_str(), line.data(), nullptr, nullptr, FALSE,
                         flags, nullptr, nullptr, &si, &pi)) {
-        o.boolean("created", false).num("error", GetLastError());
-        emit(ctx, o.text());
+        o.Boolean("created", false).Num("error", GetLastError());
+        emit(ctx, o.Text());
         return 1;
     }
     UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
     DWORD code = STILL_ACTIVE;
     bool ended = WaitForSingleObject(process.get(), kChildWaitMs) == WAIT_OBJECT_0;
     if (ended) GetExitCodeProcess(process.get(), &code);
-    o.boolean("created", true).num("pid", pi.dwProcessId).boolean("ended", ended);
-    o.num("child_exit_code", code);  // the harness adds wintool's own exit_code
-    return emit(ctx, o.text()) ? 0 : 1;
+    o.Boolean("created", true).Num("pid", pi.dwProcessId).Boolean("ended", ended);
+    o.Num("child_exit_code", code);  // the harness adds wintool's own exit_code
+    return emit(ctx, o.Text()) ? 0 : 1;
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "../common/args.h"
-#include "../common/json.h"
-#include "../common/window_info.h"
+#include "../common/Json.h"
+#include "../common/Numbers.h"
+#include "../common/WindowInfo.h"
 #include "wintool.h"
 
 namespace {
@@ -19,11 +19,11 @@ struct Listing {
 
 BOOL CALLBACK add_window(HWND hwnd, LPARAM lp) {
     auto* list = reinterpret_cast<Listing*>(lp);
-    if (list->filter && window_pid(hwnd) != list->pid) return TRUE;
+    if (list->filter && WindowPid(hwnd) != list->pid) return TRUE;
     JsonObject o;
-    add_window_fields(o, hwnd);
-    o.num("owner", hwnd_number(GetWindow(hwnd, GW_OWNER)));
-    list->items.push_back(o.text());
+    AddWindowFields(o, hwnd);
+    o.Num("owner", HwndNumber(GetWindow(hwnd, GW_OWNER)));
+    list->items.push_back(o.Text());
     return TRUE;
 }
 
@@ -33,7 +33,7 @@ int cmd_windows(const ToolContext& ctx, const Args& args) {
     Listing list;
     if (args.size() == 2 && args[0] == L"--pid") {
         std::uint32_t pid;
-        if (!parse_u32(args[1], pid)) return 2;
+        if (!ParseU32(args[1], pid)) return 2;
         list.filter = true;
         list.pid = pid;
     } else if (!args.empty()) {
@@ -41,19 +41,18 @@ int cmd_windows(const ToolContext& ctx, const Args& args) {
     }
     EnumWindows(add_window, reinterpret_cast<LPARAM>(&list));
     JsonObject o;
-    o.raw("windows", json_array(list.items));
-    return emit(ctx, o.text()) ? 0 : 1;
+    o.Raw("windows", JsonArray(list.items));
+    return emit(ctx, o.Text()) ? 0 : 1;
 }
 
 int cmd_close(const ToolContext& ctx, const Args& args) {
     std::uint32_t hwnd;
-    if (args.size() != 1 || !parse_u32(args[0], hwnd)) return 2;
-    BOOL ok =
-        PostMessageW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(hwnd)), WM_CLOSE, 0, 0);
+    if (args.size() != 1 || !ParseU32(args[0], hwnd)) return 2;
+    BOOL ok = PostMessageW(ToHwnd(hwnd), WM_CLOSE, 0, 0);
     JsonObject o;
-    o.boolean("ok", ok != 0);
-    if (!ok) o.num("error", GetLastError());
-    return emit(ctx, o.text()) && ok ? 0 : 1;
+    o.Boolean("ok", ok != 0);
+    if (!ok) o.Num("error", GetLastError());
+    return emit(ctx, o.Text()) && ok ? 0 : 1;
 }
 
 // Several messages go back to back, in the order given, so that the receiving thread finds
@@ -66,8 +65,8 @@ int cmd_post(const ToolContext& ctx, const Args& args) {
     std::vector<Message> messages;
     for (std::size_t i = 0; i + 4 <= args.size(); i += 4) {
         Message m;
-        if (!parse_u32(args[i], m.hwnd) || !parse_u32(args[i + 1], m.msg) ||
-            !parse_u32(args[i + 2], m.wparam) || !parse_i64(args[i + 3], m.lparam))
+        if (!ParseU32(args[i], m.hwnd) || !ParseU32(args[i + 1], m.msg) ||
+            !ParseU32(args[i + 2], m.wparam) || !ParseI64(args[i + 3], m.lparam))
             return 2;
         messages.push_back(m);
     }
@@ -75,15 +74,13 @@ int cmd_post(const ToolContext& ctx, const Args& args) {
     bool ok = true;
     DWORD error = 0;
     for (const Message& m : messages) {
-        if (!PostMessageW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(m.hwnd)), m.msg,
-                          m.wparam, static_cast<LPARAM>(m.lparam)) &&
-            ok) {
+        if (!PostMessageW(ToHwnd(m.hwnd), m.msg, m.wparam, static_cast<LPARAM>(m.lparam)) && ok) {
             ok = false;
             error = GetLastError();
         }
     }
     JsonObject o;
-    o.boolean("ok", ok);
-    if (!ok) o.num("error", error);
-    return emit(ctx, o.text()) && ok ? 0 : 1;
+    o.Boolean("ok", ok);
+    if (!ok) o.Num("error", error);
+    return emit(ctx, o.Text()) && ok ? 0 : 1;
 }

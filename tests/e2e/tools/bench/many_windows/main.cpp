@@ -8,10 +8,11 @@
 
 #include <vector>
 
-#include "../../common/args.h"
-#include "../../common/clock.h"
-#include "../../common/files.h"
-#include "../../common/json.h"
+#include "../../common/Args.h"
+#include "../../common/Clock.h"
+#include "../../common/Files.h"
+#include "../../common/Json.h"
+#include "../../common/Numbers.h"
 #include "captions.h"
 
 namespace {
@@ -30,9 +31,9 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
-    std::vector<std::wstring> args = command_line_args();
+    std::vector<std::wstring> args = CommandLineArgs();
     std::uint32_t count, seconds;
-    if (args.size() != 4 || !parse_u32(args[1], count) || !parse_u32(args[2], seconds)) return 2;
+    if (args.size() != 4 || !ParseU32(args[1], count) || !ParseU32(args[2], seconds)) return 2;
 
     WNDCLASSEXW wc = {sizeof wc};
     wc.lpfnWndProc = window_proc;
@@ -51,11 +52,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     if (timer_owner) SetTimer(timer_owner, kTimer, seconds * 1000, nullptr);
 
     JsonObject report;
-    report.num("pid", GetCurrentProcessId())
-        .num("count", static_cast<long long>(windows.size()))
-        .num("first_hwnd", static_cast<long long>(reinterpret_cast<UINT_PTR>(timer_owner)))
-        .real("t", qpc_ms());
-    if (!write_file_atomic(args[3], report.text())) return 3;
+    report.Num("pid", GetCurrentProcessId())
+        .Num("count", static_cast<long long>(windows.size()))
+        .Num("first_hwnd", static_cast<long long>(reinterpret_cast<UINT_PTR>(timer_owner)))
+        .Real("t", QpcMs());
+    if (!WriteFileAtomic(args[3], report.Text())) return 3;
 
     if (!timer_owner) {
         Sleep(seconds * 1000);

@@ -11,15 +11,11 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 tipball::win32::UniqueKernelHandle OpenOwnedFile(const std::wstring& path, DWORD access,
                                                  DWORD disposition, DWORD share = kShareAll);
 
+// One WriteFile of all the bytes; false unless every byte went out.
+bool WriteAll(HANDLE file, const std::string& bytes);
+
 // Writes PATH.tmp and renames it over PATH, so a poller never reads half a report.
-bool write_file_atomic(const std::wstring& path, const std::string& bytes);
+bool WriteFileAtomic(const std::wstring& path, const std::string& bytes);
 
 // Reads a whole file; false if it cannot be opened.
-bool read_file(const std::wstring& path, std::string& out);
-
-// An append-only JSON-lines log: each line goes out in one WriteFile, so readers see it at once.
-struct LineLog {
-    tipball::win32::UniqueKernelHandle file;
-    bool open(const std::wstring& path);  // truncates
-    void write(const std::string& line);  // adds the newline
-};
+bool ReadWholeFile(const std::wstring& path, std::string& out);

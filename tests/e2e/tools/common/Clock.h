@@ -2,4 +2,4 @@
 // system-wide, so times taken by the launcher and the stand-in shell compare directly.
 #pragma once
 
-double qpc_ms();
+double QpcMs();

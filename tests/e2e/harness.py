@@ -31,6 +31,7 @@ passes; nothing sleeps in place of an event.
 
 import atexit
 import os
+import sys
 import unittest
 
 import programs
@@ -55,11 +56,16 @@ def tools_dir(build):
     return nested if os.path.exists(os.path.join(nested, 'launch.exe')) else build
 
 
+def _progress(line):
+    # The world's waits for a lock and a fresh prefix: said on stderr, beside the test lines.
+    print('e2e: ' + line, file=sys.stderr, flush=True)
+
+
 class Session:
     def __init__(self, locale, exe_dir=None, work_dir=None, tipball=None):
         build = os.path.abspath(exe_dir or os.environ.get('E2E_EXE_DIR') or DEFAULT_EXE_DIR)
         work_dir = work_dir or os.environ.get('E2E_WORK_DIR') or DEFAULT_WORK_DIR
-        self.world = WineWorld(locale, tools_dir(build), work_dir)
+        self.world = WineWorld(locale, tools_dir(build), work_dir, progress=_progress)
         self.shell = StandinShell(self.world)
         tipball = tipball or os.environ.get('TIPBALL_EXE')
         if not tipball and os.path.exists(os.path.join(build, 'tipball.exe')):

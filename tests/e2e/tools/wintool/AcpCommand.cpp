@@ -1,11 +1,11 @@
-// Reports the code pages and locales Wine derived from LC_ALL.
+// acp: the code pages and locales Wine derived from LC_ALL.
 #include <windows.h>
 
 #include "../common/Json.h"
-#include "wintool.h"
+#include "WinTool.h"
 
-int cmd_acp(const ToolContext& ctx, const Args& args) {
-    if (!args.empty()) return 2;
+int AcpCommand(const ToolContext& ctx, const Args& args) {
+    if (!args.empty()) return kBadUsage;
     JsonObject o;
     o.Num("acp", GetACP())
         .Num("oemcp", GetOEMCP())
@@ -13,5 +13,5 @@ int cmd_acp(const ToolContext& ctx, const Args& args) {
         .Num("system_lcid", GetSystemDefaultLCID())
         .Num("ui_language", GetUserDefaultUILanguage())
         .Num("thread_locale", GetThreadLocale());
-    return emit(ctx, o.Text()) ? 0 : 1;
+    return Finish(Emit(ctx, o.Text()));
 }

@@ -1,15 +1,18 @@
+// endsession --pid N | HWND
 // Ends the session for one process the way a logoff does: every top-level window is first asked
 // WM_QUERYENDSESSION, and only when none refused is each told WM_ENDSESSION with wParam TRUE
 // (FALSE otherwise, as a cancelled logoff). Each answer and each send's time is reported.
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "../common/Clock.h"
 #include "../common/Json.h"
 #include "../common/Numbers.h"
 #include "../common/WindowInfo.h"
-#include "wintool.h"
+#include "WinTool.h"
 
 namespace {
 
@@ -20,9 +23,9 @@ struct Targets {
     std::vector<HWND> windows;
 };
 
-BOOL CALLBACK add_target(HWND hwnd, LPARAM lp) {
-    auto* targets = reinterpret_cast<Targets*>(lp);
-    if (WindowPid(hwnd) == targets->pid) targets->windows.push_back(hwnd);
+BOOL CALLBACK AddTarget(HWND window, LPARAM context) {
+    auto* targets = reinterpret_cast<Targets*>(context);
+    if (WindowPid(window) == targets->pid) targets->windows.push_back(window);
     return TRUE;
 }
 
@@ -33,35 +36,42 @@ struct Sent {
     double t;
 };
 
-Sent send(HWND hwnd, UINT msg, WPARAM wp) {
+Sent SendTimed(HWND window, UINT msg, WPARAM wParam) {
     Sent s{};
     s.t = QpcMs();
     SetLastError(0);
-    s.ok = SendMessageTimeoutW(hwnd, msg, wp, ENDSESSION_LOGOFF, SMTO_NORMAL, kSendTimeoutMs,
+    s.ok = SendMessageTimeoutW(window, msg, wParam, ENDSESSION_LOGOFF, SMTO_NORMAL, kSendTimeoutMs,
                                &s.result) != 0;
     if (!s.ok) s.error = GetLastError();
     return s;
 }
 
-void add_sent(JsonObject& o, const Sent& s) {
+std::string SentJson(const Sent& s) {
+    JsonObject o;
     o.Real("t", s.t).Boolean("ok", s.ok).Num("result", static_cast<long long>(s.result));
     if (!s.ok) o.Num("error", s.error);
+    return o.Text();
+}
+
+bool ParseTargets(const Args& args, Targets& targets) {
+    std::uint32_t n;
+    if (args.size() == 2 && args[0] == L"--pid" && ParseU32(args[1], n)) {
+        targets.pid = n;
+        EnumWindows(AddTarget, reinterpret_cast<LPARAM>(&targets));
+        return true;
+    }
+    if (args.size() == 1 && ParseU32(args[0], n)) {
+        targets.windows.push_back(ToHwnd(n));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-// endsession --pid N | HWND
-int cmd_endsession(const ToolContext& ctx, const Args& args) {
+int EndSessionCommand(const ToolContext& ctx, const Args& args) {
     Targets targets;
-    std::uint32_t n;
-    if (args.size() == 2 && args[0] == L"--pid" && ParseU32(args[1], n)) {
-        targets.pid = n;
-        EnumWindows(add_target, reinterpret_cast<LPARAM>(&targets));
-    } else if (args.size() == 1 && ParseU32(args[0], n)) {
-        targets.windows.push_back(ToHwnd(n));
-    } else {
-        return 2;
-    }
+    if (!ParseTargets(args, targets)) return kBadUsage;
 
     // Described before anything is sent: a window may be gone once it has been told.
     std::vector<JsonObject> reports(targets.windows.size());
@@ -70,19 +80,17 @@ int cmd_endsession(const ToolContext& ctx, const Args& args) {
     }
     bool refused = false;
     std::vector<Sent> queries;
-    for (HWND hwnd : targets.windows) {
-        queries.push_back(send(hwnd, WM_QUERYENDSESSION, 0));
+    for (HWND window : targets.windows) {
+        queries.push_back(SendTimed(window, WM_QUERYENDSESSION, 0));
         refused = refused || (queries.back().ok && queries.back().result == FALSE);
     }
     std::vector<std::string> items;
     for (std::size_t i = 0; i < targets.windows.size(); ++i) {
-        JsonObject query, end;
-        add_sent(query, queries[i]);
-        add_sent(end, send(targets.windows[i], WM_ENDSESSION, refused ? FALSE : TRUE));
-        reports[i].Raw("query", query.Text()).Raw("end", end.Text());
+        Sent end = SendTimed(targets.windows[i], WM_ENDSESSION, refused ? FALSE : TRUE);
+        reports[i].Raw("query", SentJson(queries[i])).Raw("end", SentJson(end));
         items.push_back(reports[i].Text());
     }
     JsonObject o;
     o.Boolean("ending", !refused).Raw("windows", JsonArray(items));
-    return emit(ctx, o.Text()) && !targets.windows.empty() ? 0 : 1;
+    return Finish(Emit(ctx, o.Text()), !targets.windows.empty());
 }

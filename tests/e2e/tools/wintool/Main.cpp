@@ -1,18 +1,7 @@
 #include <windows.h>
 
-#include <cstring>
-
 #include "../common/Args.h"
-#include "../common/Files.h"
-#include "wintool.h"
-
-bool emit(const ToolContext& ctx, const std::string& json) {
-    if (!ctx.out.empty()) return WriteFileAtomic(ctx.out, json);
-    std::string line = json + "\n";
-    DWORD done = 0;
-    return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()),
-                     &done, nullptr) != 0;
-}
+#include "WinTool.h"
 
 namespace {
 
@@ -22,10 +11,18 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {L"windows", cmd_windows}, {L"close", cmd_close},           {L"makewindow", cmd_makewindow},
-    {L"dialog", cmd_dialog},   {L"press", cmd_press},           {L"clipboard", cmd_clipboard},
-    {L"acp", cmd_acp},         {L"messagebox", cmd_messagebox}, {L"setclipboard", cmd_setclipboard},
-    {L"post", cmd_post},       {L"endsession", cmd_endsession}, {L"spawn", cmd_spawn},
+    {L"windows", WindowsCommand},
+    {L"close", CloseCommand},
+    {L"makewindow", MakeWindowCommand},
+    {L"dialog", DialogCommand},
+    {L"press", PressCommand},
+    {L"clipboard", ClipboardCommand},
+    {L"acp", AcpCommand},
+    {L"messagebox", MessageBoxCommand},
+    {L"setclipboard", SetClipboardCommand},
+    {L"post", PostCommand},
+    {L"endsession", EndSessionCommand},
+    {L"spawn", SpawnCommand},
 };
 
 }  // namespace
@@ -38,14 +35,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
         if (all[i] == L"--out" && i + 1 < all.size()) {
             ctx.out = all[++i];
         } else if (all[i] == L"--argfile" && i + 1 < all.size()) {
-            if (!ReadArgFile(all[++i], rest)) return 2;
+            if (!ReadArgFile(all[++i], rest)) return kBadUsage;
         } else {
             rest.push_back(all[i]);
         }
     }
-    if (rest.empty()) return 2;
-    for (const Command& c : kCommands) {
-        if (rest[0] == c.name) return c.run(ctx, Args(rest.begin() + 1, rest.end()));
+    if (rest.empty()) return kBadUsage;
+    for (const Command& command : kCommands) {
+        if (rest[0] == command.name) return command.run(ctx, Args(rest.begin() + 1, rest.end()));
     }
-    return 2;
+    return kBadUsage;
 }

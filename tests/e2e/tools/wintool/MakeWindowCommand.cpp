@@ -1,8 +1,12 @@
+// makewindow CAPTION SECONDS [--class C] [--log F]
 // Creates one hidden top-level window with an exact caption, for tests that need some other
 // program's window to be there. Reports it when ready, then keeps it for SECONDS or until
 // WM_CLOSE. With --log, messages a program would send it (WM_CLOSE, WM_COMMAND, WM_COPYDATA,
 // WM_USER and up) are logged as JSON lines.
 #include <windows.h>
+
+#include <cstdint>
+#include <string>
 
 #include "../common/Clock.h"
 #include "../common/HexBytes.h"
@@ -10,37 +14,44 @@
 #include "../common/LineLog.h"
 #include "../common/Numbers.h"
 #include "../common/WindowInfo.h"
+#include "WinTool.h"
 #include "platform/win32/UniqueAny.h"
-#include "wintool.h"
 
 namespace {
 
 using tipball::win32::UniqueWindow;
 
-LineLog g_log;
+constexpr UINT_PTR kLifetimeTimer = 1;
 
-bool worth_logging(UINT msg) {
+bool WorthLogging(UINT msg) {
     return msg == WM_CLOSE || msg == WM_COMMAND || msg == WM_COPYDATA || msg >= WM_USER;
 }
 
-void log_message(UINT msg, WPARAM wp, LPARAM lp) {
+void LogMessage(LineLog& log, UINT msg, WPARAM wParam, LPARAM lParam) {
     JsonObject o;
     o.Str8("event", "message")
         .Real("t", QpcMs())
         .Num("msg", msg)
-        .Num("wparam", static_cast<long long>(wp))
-        .Num("lparam", static_cast<long long>(lp));
-    if (msg == WM_COPYDATA && lp) {
-        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+        .Num("wparam", static_cast<long long>(wParam))
+        .Num("lparam", static_cast<long long>(lParam));
+    if (msg == WM_COPYDATA && lParam) {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         o.Num("dwdata", static_cast<long long>(cds->dwData))
             .Num("cb", cds->cbData)
             .Str8("data", cds->lpData ? HexBytes(cds->lpData, cds->cbData) : "");
     }
-    g_log.Write(o.Text());
+    log.Write(o.Text());
 }
 
-LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (worth_logging(msg)) log_message(msg, wp, lp);
+// The log reaches the procedure through the creation parameter, kept in the window's user data.
+LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* log = reinterpret_cast<LineLog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (log && WorthLogging(msg)) LogMessage(*log, msg, wParam, lParam);
     switch (msg) {
         case WM_TIMER:
         case WM_CLOSE:
@@ -50,46 +61,46 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_COPYDATA:
             return TRUE;
         default:
-            return DefWindowProcW(hwnd, msg, wp, lp);
+            return DefWindowProcW(window, msg, wParam, lParam);
     }
 }
 
 }  // namespace
 
-int cmd_makewindow(const ToolContext& ctx, const Args& args) {
-    std::wstring class_name = L"E2EWindow";
-    std::wstring log_path;
+int MakeWindowCommand(const ToolContext& ctx, const Args& args) {
+    std::wstring className = L"E2EWindow";
+    std::wstring logPath;
     Args pos;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == L"--class" && i + 1 < args.size()) {
-            class_name = args[++i];
+            className = args[++i];
         } else if (args[i] == L"--log" && i + 1 < args.size()) {
-            log_path = args[++i];
+            logPath = args[++i];
         } else {
             pos.push_back(args[i]);
         }
     }
     std::uint32_t seconds;
-    if (pos.size() != 2 || !ParseU32(pos[1], seconds)) return 2;
-    if (!log_path.empty() && !g_log.Open(log_path)) return 1;
+    if (pos.size() != 2 || !ParseU32(pos[1], seconds)) return kBadUsage;
+    LineLog log;  // without --log it stays closed and writes nothing
+    if (!logPath.empty() && !log.Open(logPath)) return kNotDone;
 
     WNDCLASSEXW wc = {sizeof wc};
-    wc.lpfnWndProc = window_proc;
+    wc.lpfnWndProc = WindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = class_name.c_str();
-    if (!RegisterClassExW(&wc)) return 1;
-    UniqueWindow window(CreateWindowExW(0, class_name.c_str(), pos[0].c_str(), WS_OVERLAPPEDWINDOW,
-                                        0, 0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr));
-    if (!window) return 1;
-    HWND hwnd = window.get();
-    SetTimer(hwnd, 1, seconds * 1000, nullptr);
+    wc.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&wc)) return kNotDone;
+    UniqueWindow window(CreateWindowExW(0, className.c_str(), pos[0].c_str(), WS_OVERLAPPEDWINDOW,
+                                        0, 0, 200, 100, nullptr, nullptr, wc.hInstance, &log));
+    if (!window) return kNotDone;
+    SetTimer(window.get(), kLifetimeTimer, seconds * 1000, nullptr);
 
     JsonObject ready;
-    AddWindowFields(ready, hwnd);
+    AddWindowFields(ready, window.get());
     ready.Real("t", QpcMs());
-    if (!emit(ctx, ready.Text())) return 1;
+    if (!Emit(ctx, ready.Text())) return kNotDone;
 
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
-    return 0;
+    return kDone;
 }

@@ -1,11 +1,16 @@
+// spawn [--error-mode N] [--default-error-mode] [--app PATH] CMDLINE
 // Starts one command line from a process with a chosen error mode, with or without
 // CREATE_DEFAULT_ERROR_MODE, and waits for it: shows what a child inherits from its parent.
+// --app names the program apart, so CMDLINE may start with blanks (Wine then finds no name in it).
 #include <windows.h>
+
+#include <cstdint>
+#include <string>
 
 #include "../common/Json.h"
 #include "../common/Numbers.h"
+#include "WinTool.h"
 #include "platform/win32/UniqueAny.h"
-#include "wintool.h"
 
 namespace {
 
@@ -15,16 +20,14 @@ constexpr DWORD kChildWaitMs = 30000;
 
 }  // namespace
 
-// spawn [--error-mode N] [--default-error-mode] [--app PATH] CMDLINE
-// --app names the program apart, so CMDLINE may start with blanks (Wine then finds no name in it).
-int cmd_spawn(const ToolContext& ctx, const Args& args) {
+int SpawnCommand(const ToolContext& ctx, const Args& args) {
     std::uint32_t mode = 0;
     DWORD flags = 0;
     std::wstring app;
     Args pos;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == L"--error-mode" && i + 1 < args.size()) {
-            if (!ParseU32(args[++i], mode)) return 2;
+            if (!ParseU32(args[++i], mode)) return kBadUsage;
         } else if (args[i] == L"--default-error-mode") {
             flags |= CREATE_DEFAULT_ERROR_MODE;
         } else if (args[i] == L"--app" && i + 1 < args.size()) {
@@ -33,7 +36,7 @@ int cmd_spawn(const ToolContext& ctx, const Args& args) {
             pos.push_back(args[i]);
         }
     }
-    if (pos.size() != 1) return 2;
+    if (pos.size() != 1) return kBadUsage;
     SetErrorMode(mode);
 
     STARTUPINFOW si = {sizeof si};
@@ -44,8 +47,8 @@ int cmd_spawn(const ToolContext& ctx, const Args& args) {
     if (!CreateProcessW(app.empty() ? nullptr : app.c_str(), line.data(), nullptr, nullptr, FALSE,
                         flags, nullptr, nullptr, &si, &pi)) {
         o.Boolean("created", false).Num("error", GetLastError());
-        emit(ctx, o.Text());
-        return 1;
+        static_cast<void>(Emit(ctx, o.Text()));
+        return kNotDone;
     }
     UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
     DWORD code = STILL_ACTIVE;
@@ -53,5 +56,5 @@ int cmd_spawn(const ToolContext& ctx, const Args& args) {
     if (ended) GetExitCodeProcess(process.get(), &code);
     o.Boolean("created", true).Num("pid", pi.dwProcessId).Boolean("ended", ended);
     o.Num("child_exit_code", code);  // the harness adds wintool's own exit_code
-    return emit(ctx, o.Text()) ? 0 : 1;
+    return Finish(Emit(ctx, o.Text()));
 }

@@ -25,19 +25,28 @@ struct ToolContext {
 };
 
 // Writes a command's JSON result where the caller asked.
-bool emit(const ToolContext& ctx, const std::string& json);
+bool Emit(const ToolContext& ctx, const std::string& json);
 
 using Args = std::vector<std::wstring>;
 
-int cmd_windows(const ToolContext& ctx, const Args& args);
-int cmd_close(const ToolContext& ctx, const Args& args);
-int cmd_post(const ToolContext& ctx, const Args& args);
-int cmd_makewindow(const ToolContext& ctx, const Args& args);
-int cmd_dialog(const ToolContext& ctx, const Args& args);
-int cmd_press(const ToolContext& ctx, const Args& args);
-int cmd_clipboard(const ToolContext& ctx, const Args& args);
-int cmd_acp(const ToolContext& ctx, const Args& args);
-int cmd_messagebox(const ToolContext& ctx, const Args& args);
-int cmd_setclipboard(const ToolContext& ctx, const Args& args);
-int cmd_endsession(const ToolContext& ctx, const Args& args);
-int cmd_spawn(const ToolContext& ctx, const Args& args);
+constexpr int kDone = 0;
+constexpr int kNotDone = 1;  // not found, refused, or the result could not be written
+constexpr int kBadUsage = 2;
+
+// kDone when the result went out and the command did what it was asked.
+inline int Finish(bool emitted, bool ok = true) {
+    return emitted && ok ? kDone : kNotDone;
+}
+
+int WindowsCommand(const ToolContext& ctx, const Args& args);
+int CloseCommand(const ToolContext& ctx, const Args& args);
+int PostCommand(const ToolContext& ctx, const Args& args);
+int MakeWindowCommand(const ToolContext& ctx, const Args& args);
+int DialogCommand(const ToolContext& ctx, const Args& args);
+int PressCommand(const ToolContext& ctx, const Args& args);
+int ClipboardCommand(const ToolContext& ctx, const Args& args);
+int AcpCommand(const ToolContext& ctx, const Args& args);
+int MessageBoxCommand(const ToolContext& ctx, const Args& args);
+int SetClipboardCommand(const ToolContext& ctx, const Args& args);
+int EndSessionCommand(const ToolContext& ctx, const Args& args);
+int SpawnCommand(const ToolContext& ctx, const Args& args);

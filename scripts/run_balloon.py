@@ -32,7 +32,7 @@ from world import LOCALES, WineWorld  # noqa: E402
 
 WORK_DIR = os.path.join(ROOT, 'build', 'run')
 SHOTS_DIR = os.path.join(ROOT, 'build', 'screenshots')
-SCREEN = '1024x768'
+SCREEN = '1024x768'  # the virtual desktop's size (tests/e2e/wine/desktop.reg): the picture is the desktop
 # Wine's tray draws a balloon about 2 s after its icon is added; a loaded machine takes longer.
 BALLOON_WAIT_S = 60
 CLOSE_WAIT_S = 20
@@ -226,8 +226,7 @@ def main():
     display = os.environ.get('DISPLAY') or None
     virtual = display is None
     world = WineWorld(locale, tools_dir(build), options.work_dir, display=display,
-                      desktop='shell,' + SCREEN if virtual else None, screen=SCREEN,
-                      progress=say)
+                      screen=SCREEN, progress=say)
     command_line = '"%s"' % win_path(os.path.join(build, 'tipball.exe'))
     if options.arguments:
         command_line += ' ' + options.arguments

@@ -11,8 +11,8 @@ Locales: 'zh' runs with LC_ALL=zh_CN.UTF-8 (ANSI code page 936), 'en' with en_US
 
 Display: by default an Xvfb of the world's own on a free display number; display=':N' uses that
 X server instead (checked first: HarnessError 'no X server at DISPLAY=:N' when none answers).
-desktop='shell,1024x768' starts Wine's virtual desktop with its taskbar, whose tray draws
-balloons; otherwise the first GUI process brings up explorer's plain desktop.
+Every program runs on Wine's virtual desktop with its taskbar, whose tray draws balloons
+(wine/desktop.reg names it and its size); the first GUI process brings it up.
 
 Prefix: work_dir/prefix-<locale>, made once with wineboot and reused. Its registry gets every
 wine/*.reg file beside this module; the prefix's stamp is a hash of those files, so changing,
@@ -66,8 +66,8 @@ def _quiet(_line):
 
 
 class WineWorld:
-    def __init__(self, locale, exe_dir, work_dir, display=None, desktop=None,
-                 screen='1280x1024', progress=None):
+    def __init__(self, locale, exe_dir, work_dir, display=None, screen='1280x1024',
+                 progress=None):
         if locale not in LOCALES:
             raise ValueError('locale must be one of %s' % sorted(LOCALES))
         self.locale = locale
@@ -76,7 +76,6 @@ class WineWorld:
         self.prefix = os.path.join(self.work_dir, 'prefix-' + locale)
         self.run_dir = os.path.join(self.work_dir, 'run-' + locale)
         self.display = display  # set to the Xvfb's display by open() when None
-        self.desktop = desktop
         self.screen = screen
         self.progress = progress or _quiet
         self.timings = {}
@@ -85,7 +84,6 @@ class WineWorld:
         self._own_display = display is None
         self._xvfb = None
         self._server = None
-        self._desktop = None
         self._children = []
         self._counter = 0
         self._lock = None
@@ -116,7 +114,7 @@ class WineWorld:
         if self.env is not None:
             subprocess.run(['wineserver', '-k'], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=WAIT_S)
-        for p in [self._server, self._desktop] + self._children:
+        for p in [self._server] + self._children:
             if p is None:
                 continue
             try:
@@ -133,7 +131,7 @@ class WineWorld:
                 self._xvfb.kill()
                 self._xvfb.wait()
         basics.reap_orphans()
-        self._xvfb = self._server = self._desktop = None
+        self._xvfb = self._server = None
         if self._own_display:
             self.display = None
         self._children = []
@@ -277,8 +275,6 @@ class WineWorld:
             raise HarnessError('wineserver exited with %s' % self._server.returncode)
 
     def _start_desktop(self):
-        if self.desktop:
-            self._desktop = self.spawn(['wine', 'explorer', '/desktop=' + self.desktop])
         # Any GUI process brings up explorer's desktop first and waits for it; the code page
         # it reports tells that the locale took.
         self.acp = programs.wintool(self, 'acp')
@@ -296,7 +292,7 @@ class WineWorld:
 
     def reap(self):
         """Reaps exited orphans now, so a long session does not pile up zombies."""
-        tracked = [p for p in [self._xvfb, self._server, self._desktop] + self._children
+        tracked = [p for p in [self._xvfb, self._server] + self._children
                    if p is not None]
         self._children = [p for p in self._children if p.poll() is None]
         basics.reap_orphans(exclude={p.pid for p in tracked if p.returncode is None})

@@ -23,6 +23,10 @@ TEST(ArgumentString, SplitsThePathOffAndDropsTheBlanksAroundTheArguments) {
         {u"tipball.exe \"quoted\";;x;;\"y\"", u"\"quoted\";;x;;\"y\""},
         {u"tipball.exe \u3000", u"\u3000"},
         {u"\"unterminated path", u""},
+        // CreateProcess lets a caller put blanks before the path.
+        {u" tipball.exe", u""},
+        {u" \t tipball.exe 9000;;a;;b", u"9000;;a;;b"},
+        {u"  \"C:\\Program Files\\tipball.exe\" ;;;;Hi", u";;;;Hi"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ArgumentString(c.commandLine), c.arguments) << testing::Printable(c.commandLine);

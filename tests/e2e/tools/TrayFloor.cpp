@@ -10,60 +10,89 @@
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/Args.h"
 #include "common/Numbers.h"
+#include "platform/win32/UniqueAny.h"
 
 namespace {
+
+using tipball::win32::UniqueWindow;
 
 constexpr UINT kIconId = 1;
 constexpr UINT kCallback = 0x200;
 constexpr UINT_PTR kTimer = 1;
 
+constexpr int kTimedOut = 0;
+constexpr int kAddFailed = 2;
+constexpr int kDeleteFailed = 3;
+constexpr int kBalloonTimedOut = 4;
+constexpr int kBalloonClicked = 5;
+constexpr int kBadArguments = 6;
+constexpr int kWrongIconId = 7;
+
 static_assert(NOTIFYICONDATAA_V2_SIZE == 488, "the pre-Vista ANSI layout");
 
-NOTIFYICONDATAA g_nid;
-int g_exit_code = 0;
+// What the window procedure works on; it reaches the procedure through the creation parameter.
+struct TrayFloor {
+    UniqueWindow window;
+    NOTIFYICONDATAA nid = {};
+    int exitCode = kTimedOut;
+};
 
 // Converts to the ANSI code page into a fixed buffer, always NUL-terminated.
-void copy_ansi(char* dst, std::size_t cap, const std::wstring& text) {
+void CopyAnsi(char* dst, std::size_t capacity, const std::wstring& text) {
     std::string bytes(text.size() * 2 + 1, '\0');
     int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
                                 bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
-    std::size_t len = n > 0 ? std::min<std::size_t>(n, cap - 1) : 0;
-    std::memcpy(dst, bytes.data(), len);
-    dst[len] = '\0';
+    std::size_t length = n > 0 ? std::min<std::size_t>(n, capacity - 1) : 0;
+    std::memcpy(dst, bytes.data(), length);
+    dst[length] = '\0';
 }
 
-void finish(HWND hwnd, int code) {
-    KillTimer(hwnd, kTimer);
-    g_exit_code = Shell_NotifyIconA(NIM_DELETE, &g_nid) ? code : 3;
-    DestroyWindow(hwnd);
+// Deletes the icon and destroys the window, which ends the message loop.
+void Finish(TrayFloor& floor, int code) {
+    KillTimer(floor.window.get(), kTimer);
+    floor.exitCode = Shell_NotifyIconA(NIM_DELETE, &floor.nid) ? code : kDeleteFailed;
+    floor.window.reset();
 }
 
-LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+void OnTrayCallback(TrayFloor& floor, WPARAM id, LPARAM event) {
+    if (id != kIconId) {
+        Finish(floor, kWrongIconId);
+    } else if (event == NIN_BALLOONUSERCLICK) {
+        Finish(floor, kBalloonClicked);
+    } else if (event == NIN_BALLOONTIMEOUT) {
+        Finish(floor, kBalloonTimedOut);
+    }
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* floor = reinterpret_cast<TrayFloor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    // Callbacks and the timer only come once the window is owned, after CreateWindowExW.
     if (msg == kCallback) {
-        if (wp != kIconId) {
-            finish(hwnd, 7);
-        } else if (lp == NIN_BALLOONUSERCLICK) {
-            finish(hwnd, 5);
-        } else if (lp == NIN_BALLOONTIMEOUT) {
-            finish(hwnd, 4);
-        }
+        if (floor && floor->window) OnTrayCallback(*floor, wParam, lParam);
         return 0;
     }
     switch (msg) {
         case WM_TIMER:
-            finish(hwnd, 0);
+            if (floor && floor->window) Finish(*floor, kTimedOut);
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
         default:
-            return DefWindowProcW(hwnd, msg, wp, lp);
+            return DefWindowProcW(window, msg, wParam, lParam);
     }
 }
 
@@ -71,36 +100,39 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     std::vector<std::wstring> args = CommandLineArgs();
-    std::uint32_t timeout_ms;
-    if (args.size() < 2 || args.size() > 4 || !ParseU32(args[1], timeout_ms)) return 6;
+    std::uint32_t timeoutMs;
+    if (args.size() < 2 || args.size() > 4 || !ParseU32(args[1], timeoutMs)) return kBadArguments;
     std::wstring title = args.size() > 2 ? args[2] : L"tray_floor";
     std::wstring text = args.size() > 3 ? args[3] : L"balloon text";
 
     WNDCLASSEXW wc = {sizeof wc};
-    wc.lpfnWndProc = window_proc;
+    wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
     wc.lpszClassName = L"TrayFloor";
     RegisterClassExW(&wc);
-    HWND hwnd = CreateWindowExW(0, L"TrayFloor", L"tray_floor", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                nullptr, nullptr, instance, nullptr);
-    if (!hwnd) return 2;
+    TrayFloor floor;
+    floor.window.reset(CreateWindowExW(0, L"TrayFloor", L"tray_floor", WS_OVERLAPPEDWINDOW, 0, 0,
+                                       100, 100, nullptr, nullptr, instance, &floor));
+    if (!floor.window) return kAddFailed;
 
-    g_nid.cbSize = NOTIFYICONDATAA_V2_SIZE;
-    g_nid.hWnd = hwnd;
-    g_nid.uID = kIconId;
-    g_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
-    g_nid.uCallbackMessage = kCallback;
-    g_nid.hIcon = static_cast<HICON>(
-        LoadImageW(nullptr, MAKEINTRESOURCEW(32512), IMAGE_ICON, 16, 16, LR_SHARED));
-    copy_ansi(g_nid.szTip, sizeof g_nid.szTip, L"tray_floor");
-    copy_ansi(g_nid.szInfoTitle, sizeof g_nid.szInfoTitle, title);
-    copy_ansi(g_nid.szInfo, sizeof g_nid.szInfo, text);
-    g_nid.uTimeout = timeout_ms;
-    g_nid.dwInfoFlags = NIIF_INFO;
-    if (!Shell_NotifyIconA(NIM_ADD, &g_nid)) return 2;
-    SetTimer(hwnd, kTimer, timeout_ms, nullptr);
+    NOTIFYICONDATAA& nid = floor.nid;
+    nid.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    nid.hWnd = floor.window.get();
+    nid.uID = kIconId;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
+    nid.uCallbackMessage = kCallback;
+    // A shared system icon: LR_SHARED icons are never destroyed by their user.
+    nid.hIcon =
+        static_cast<HICON>(LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON, 16, 16, LR_SHARED));
+    CopyAnsi(nid.szTip, sizeof nid.szTip, L"tray_floor");
+    CopyAnsi(nid.szInfoTitle, sizeof nid.szInfoTitle, title);
+    CopyAnsi(nid.szInfo, sizeof nid.szInfo, text);
+    nid.uTimeout = timeoutMs;
+    nid.dwInfoFlags = NIIF_INFO;
+    if (!Shell_NotifyIconA(NIM_ADD, &nid)) return kAddFailed;
+    SetTimer(floor.window.get(), kTimer, timeoutMs, nullptr);
 
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
-    return g_exit_code;
+    return floor.exitCode;
 }

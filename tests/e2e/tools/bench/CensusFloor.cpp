@@ -8,6 +8,7 @@
 // the title (the count is the census's result, so the compiler keeps the compares).
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,22 +18,32 @@
 #include "../common/Files.h"
 #include "../common/Json.h"
 #include "../common/Numbers.h"
+#include "platform/win32/UniqueAny.h"
 
 namespace {
+
+using tipball::win32::UniqueWindow;
 
 constexpr int kCaptionBuffer = 1024;
 constexpr DWORD kPassMs = 30;
 constexpr char kTitle[] = "census_floor title";  // no window has it: every compare fails late
+constexpr wchar_t kClass[] = L"CensusFloor";
+
+constexpr int kDone = 0;
+constexpr int kNoWindow = 1;
+constexpr int kBadArguments = 2;
+constexpr int kReportNotWritten = 3;
+constexpr int kTitleFound = 4;
 
 struct Census {
     int windows = 0;
     int matches = 0;
 };
 
-BOOL CALLBACK visit(HWND hwnd, LPARAM context) {
+BOOL CALLBACK Visit(HWND window, LPARAM context) {
     auto* census = reinterpret_cast<Census*>(context);
     char caption[kCaptionBuffer];
-    int length = GetWindowTextA(hwnd, caption, kCaptionBuffer);
+    int length = GetWindowTextA(window, caption, kCaptionBuffer);
     const char* begin = caption;
     const char* end = caption + (length > 0 ? length : 0);
     while (begin < end && *begin == ' ') ++begin;
@@ -43,13 +54,13 @@ BOOL CALLBACK visit(HWND hwnd, LPARAM context) {
     return TRUE;
 }
 
-Census take_census() {
+Census TakeCensus() {
     Census census;
-    EnumWindows(visit, reinterpret_cast<LPARAM>(&census));
+    EnumWindows(Visit, reinterpret_cast<LPARAM>(&census));
     return census;
 }
 
-void pump() {
+void Pump() {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
@@ -57,9 +68,9 @@ void pump() {
     }
 }
 
-HWND hidden_window(HINSTANCE instance, const wchar_t* caption) {
-    return CreateWindowExW(0, L"CensusFloor", caption, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                           instance, nullptr);
+UniqueWindow HiddenWindow(HINSTANCE instance, const wchar_t* caption) {
+    return UniqueWindow(CreateWindowExW(0, kClass, caption, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                        instance, nullptr));
 }
 
 }  // namespace
@@ -67,27 +78,28 @@ HWND hidden_window(HINSTANCE instance, const wchar_t* caption) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     std::vector<std::wstring> args = CommandLineArgs();
     std::uint32_t seconds;
-    if (args.size() < 2 || args.size() > 3 || !ParseU32(args[1], seconds)) return 2;
+    if (args.size() < 2 || args.size() > 3 || !ParseU32(args[1], seconds)) return kBadArguments;
 
     WNDCLASSEXW wc = {sizeof wc};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = instance;
-    wc.lpszClassName = L"CensusFloor";
+    wc.lpszClassName = kClass;
     RegisterClassExW(&wc);
-    if (!hidden_window(instance, L"census_floor") || !hidden_window(instance, L"census_floor 2"))
-        return 1;
+    UniqueWindow appWindow = HiddenWindow(instance, L"census_floor");
+    UniqueWindow hostWindow = HiddenWindow(instance, L"census_floor 2");
+    if (!appWindow || !hostWindow) return kNoWindow;
 
     const double end = QpcMs() + seconds * 1000.0;
-    Census census = take_census();
+    Census census = TakeCensus();
     if (args.size() == 3) {
         JsonObject ready;
         ready.Real("t", QpcMs()).Num("windows", census.windows);
-        if (!WriteFileAtomic(args[2], ready.Text())) return 3;
+        if (!WriteFileAtomic(args[2], ready.Text())) return kReportNotWritten;
     }
     while (QpcMs() < end) {
         Sleep(kPassMs);
-        pump();
-        census = take_census();
+        Pump();
+        census = TakeCensus();
     }
-    return census.matches == 0 ? 0 : 4;
+    return census.matches == 0 ? kDone : kTitleFound;
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 struct LaunchEntry {
-    std::uint32_t offset_ms;
+    std::uint32_t offsetMs;
     std::wstring cmdline;
 };
 
 // False if the bytes end inside a record.
-bool parse_plan(const std::string& bytes, std::vector<LaunchEntry>& out);
+bool ParsePlan(const std::string& bytes, std::vector<LaunchEntry>& out);

@@ -9,34 +9,38 @@
 
 namespace {
 
-std::wstring module_path(HMODULE module) {
-    std::wstring path(32768, L'\0');
+constexpr DWORD kLongPathUnits = 32768;  // the longest path Windows knows
+
+std::wstring ModulePath(HMODULE module) {
+    std::wstring path(kLongPathUnits, L'\0');
     path.resize(GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size())));
     return path;
 }
 
-std::wstring marker_path(HMODULE self) {
-    std::wstring path(32768, L'\0');
+std::wstring MarkerPath(HMODULE self) {
+    std::wstring path(kLongPathUnits, L'\0');
     DWORD n =
         GetEnvironmentVariableW(L"PLANTED_MARKER", path.data(), static_cast<DWORD>(path.size()));
     if (n > 0 && n < path.size()) return path.substr(0, n);
-    return module_path(self) + L".loaded";
+    return ModulePath(self) + L".loaded";
 }
 
-void leave_marker(HMODULE self) {
-    std::wstring line = std::to_wstring(GetCurrentProcessId()) + L" " + module_path(nullptr);
+void LeaveMarker(HMODULE self) {
+    std::wstring line = std::to_wstring(GetCurrentProcessId()) + L" " + ModulePath(nullptr);
     std::string bytes(line.size() * 3 + 2, '\0');
     int n = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
                                 bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
     bytes.resize(n);
     bytes += "\n";
     HANDLE opened =
-        CreateFileW(marker_path(self).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        CreateFileW(MarkerPath(self).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return;
     tipball::win32::UniqueKernelHandle file(opened);
     DWORD done = 0;
-    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    // A marker that cannot be written is missing, which the test reports as not loaded.
+    static_cast<void>(
+        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
 }
 
 }  // namespace
@@ -46,6 +50,6 @@ extern "C" __declspec(dllexport) DWORD WINAPI timeGetTime() {
 }
 
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) leave_marker(self);
+    if (reason == DLL_PROCESS_ATTACH) LeaveMarker(self);
     return TRUE;
 }

@@ -9,30 +9,30 @@
 namespace {
 
 // A UTF-16 buffer up to its first NUL, and how many units that is.
-void AddText(JsonObject& obj, const char* key, const char* len_key, const wchar_t* buf,
+void AddText(JsonObject& obj, const char* key, const char* lengthKey, const wchar_t* buf,
              std::size_t capacity) {
     std::size_t n = 0;
     while (n < capacity && buf[n] != 0) ++n;
-    obj.Str(key, std::wstring_view(buf, n)).Num(len_key, static_cast<long long>(n));
+    obj.Str(key, std::wstring_view(buf, n)).Num(lengthKey, static_cast<long long>(n));
 }
 
 // Mask and colour sizes as shell32 and explorer compute them (rows padded to 16 bits).
 std::size_t IconBitsSize(const TrayPayload& p) {
-    std::size_t mask = (p.icon_width * p.icon_height + 15) / 16 * 2;
+    std::size_t mask = (p.iconWidth * p.iconHeight + 15) / 16 * 2;
     std::size_t colour =
-        (std::size_t(p.icon_planes) * p.icon_width * p.icon_height * p.icon_bpp + 15) / 16 * 2;
+        (std::size_t(p.iconPlanes) * p.iconWidth * p.iconHeight * p.iconBpp + 15) / 16 * 2;
     return mask + colour;
 }
 
 std::string DescribeIcon(const TrayPayload& p, const COPYDATASTRUCT& cds) {
     std::size_t extra = cds.cbData - sizeof(TrayPayload);
-    if (p.icon_width == 0 && extra == 0) return "null";
+    if (p.iconWidth == 0 && extra == 0) return "null";
     const unsigned char* bits = static_cast<const unsigned char*>(cds.lpData) + sizeof(p);
     JsonObject icon;
-    icon.Num("w", p.icon_width)
-        .Num("h", p.icon_height)
-        .Num("planes", p.icon_planes)
-        .Num("bpp", p.icon_bpp)
+    icon.Num("w", p.iconWidth)
+        .Num("h", p.iconHeight)
+        .Num("planes", p.iconPlanes)
+        .Num("bpp", p.iconBpp)
         .Num("bytes", static_cast<long long>(extra))
         .Num("expected_bytes", static_cast<long long>(IconBitsSize(p)))
         .Str8("bits", HexBytes(bits, extra));
@@ -66,11 +66,11 @@ std::string DescribeCopyData(double t, HWND sender, const COPYDATASTRUCT& cds,
     HWND owner = ToHwnd(p.hwnd);
     obj.Num("hwnd", p.hwnd).Num("uid", p.uid).Num("flags", p.flags).Num("callback", p.callback);
     AddText(obj, "tip", "tip_len", p.tip, 128);
-    obj.Num("state", p.state).Num("statemask", p.state_mask);
+    obj.Num("state", p.state).Num("statemask", p.stateMask);
     AddText(obj, "info", "info_len", p.info, 256);
     obj.Num("timeout", p.timeout);
-    AddText(obj, "infotitle", "infotitle_len", p.info_title, 64);
-    obj.Num("infoflags", p.info_flags)
+    AddText(obj, "infotitle", "infotitle_len", p.infoTitle, 64);
+    obj.Num("infoflags", p.infoFlags)
         .Str8("guid", HexBytes(p.guid, sizeof p.guid))
         .Raw("icon", DescribeIcon(p, cds));
     // Looked up now, while the sender still waits in SendMessage, so the window still exists.

@@ -17,16 +17,16 @@ struct TrayPayload {
     std::uint32_t callback;
     wchar_t tip[128];
     std::uint32_t state;
-    std::uint32_t state_mask;
+    std::uint32_t stateMask;
     wchar_t info[256];
     std::uint32_t timeout;  // also the version for NIM_SETVERSION
-    wchar_t info_title[64];
-    std::uint32_t info_flags;
+    wchar_t infoTitle[64];
+    std::uint32_t infoFlags;
     std::uint8_t guid[16];
-    std::uint32_t icon_width;  // zero when no icon travels with the call
-    std::uint32_t icon_height;
-    std::uint32_t icon_planes;
-    std::uint32_t icon_bpp;
+    std::uint32_t iconWidth;  // zero when no icon travels with the call
+    std::uint32_t iconHeight;
+    std::uint32_t iconPlanes;
+    std::uint32_t iconBpp;
     // followed by the AND mask, then the colour bits
 };
 #pragma pack(pop)

@@ -7,4 +7,4 @@
 // The caption of window number index: short ASCII, empty, Chinese, padded with spaces, longer
 // than any census buffer (ASCII and Chinese), outside the ANSI code page (Greek, Thai, emoji as
 // surrogate pairs), cycling through these kinds.
-std::wstring crowd_caption(unsigned index);
+std::wstring CrowdCaption(unsigned index);

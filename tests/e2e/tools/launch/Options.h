@@ -1,0 +1,18 @@
+// The launcher's command line: [--kill] [--show N] [--cwd DIR] PLANFILE RESULTFILE [TIMEOUT_MS]
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct LaunchOptions {
+    bool kill = false;
+    bool setShow = false;
+    std::uint32_t show = 0;  // wShowWindow for every child, when setShow
+    std::wstring cwd;        // empty: the launcher's own
+    std::wstring plan, result;
+    std::uint32_t timeoutMs = 30000;
+};
+
+// args as CommandLineArgs gives them, argv[0] first; false on bad usage.
+bool ParseOptions(const std::vector<std::wstring>& args, LaunchOptions& options);

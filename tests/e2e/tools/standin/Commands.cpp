@@ -105,7 +105,7 @@ bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& 
     }
     if (verb == L"mark") return true;
     if (verb == L"quit" && w.size() == 1) {
-        DestroyWindow(state.tray);
+        state.tray.reset();  // its WM_DESTROY ends the message loop
         return true;
     }
     out.Str8("error", "unknown command or bad arguments");

@@ -7,10 +7,11 @@
 
 #include "../common/LineLog.h"
 #include "TrayIcons.h"
+#include "platform/win32/UniqueAny.h"
 
 struct ShellState {
     LineLog log;
-    HWND tray = nullptr;
+    tipball::win32::UniqueWindow tray;
     TrayIcons icons;
 };
 

@@ -57,9 +57,9 @@ void LogTrayOwner(const char* event) {
     JsonObject o;
     o.Str8("event", event)
         .Real("t", QpcMs())
-        .Num("hwnd", HwndNumber(state.tray))
+        .Num("hwnd", HwndNumber(state.tray.get()))
         .Num("pid", GetCurrentProcessId())
-        .Boolean("found_self", found == state.tray)
+        .Boolean("found_self", found == state.tray.get())
         .Num("found", HwndNumber(found))
         .Raw("trays", TrayWindowsJson());
     state.log.Write(o.Text());
@@ -68,7 +68,7 @@ void LogTrayOwner(const char* event) {
 void Poll() {
     for (const std::string& line : commands.NewLines()) {
         RunCommand(line, state);
-        if (!IsWindow(state.tray)) return;  // quit
+        if (!state.tray) return;  // quit
     }
     // Another Shell_TrayWnd appearing later would take the calls: say so in the log.
     if (++polls % kTrayCheckEvery == 0 && FindWindowW(L"Shell_TrayWnd", nullptr) != lastFound)
@@ -118,14 +118,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     std::vector<std::wstring> args = CommandLineArgs();
     if (args.size() != 3) return 2;
     if (!state.log.Open(args[1]) || !commands.Open(args[2])) return 2;
-    state.tray = CreateTrayWindow();
+    state.tray.reset(CreateTrayWindow());
     if (!state.tray) {
         JsonObject o;
         o.Str8("event", "error").Real("t", QpcMs()).Num("error", GetLastError());
         state.log.Write(o.Text());
         return 3;
     }
-    SetTimer(state.tray, kPollTimer, kPollMs, nullptr);
+    SetTimer(state.tray.get(), kPollTimer, kPollMs, nullptr);
     LogTrayOwner("ready");
 
     MSG m;

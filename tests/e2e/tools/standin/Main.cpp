@@ -36,10 +36,18 @@ constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT kPollMs = 10;
 constexpr int kTrayCheckEvery = 50;  // polls between checks that FindWindowW still finds us
 
-ShellState state;
-CommandFile commands;
-HWND lastFound = nullptr;
-int polls = 0;
+constexpr int kDone = 0;
+constexpr int kBadArguments = 2;
+constexpr int kNoTrayWindow = 3;
+
+// Everything the stand-in works on; it reaches the tray window's procedure through the
+// creation parameter.
+struct Standin {
+    ShellState shell;
+    CommandFile commands;
+    HWND lastFound = nullptr;
+    int polls = 0;
+};
 
 std::string TrayWindowsJson() {
     std::vector<std::string> items;
@@ -51,45 +59,56 @@ std::string TrayWindowsJson() {
     return JsonArray(items);
 }
 
-void LogTrayOwner(const char* event) {
+void LogTrayOwner(Standin& standin, const char* event) {
     HWND found = FindWindowW(L"Shell_TrayWnd", nullptr);
-    lastFound = found;
+    standin.lastFound = found;
+    ShellState& shell = standin.shell;
     JsonObject o;
     o.Str8("event", event)
         .Real("t", QpcMs())
-        .Num("hwnd", HwndNumber(state.tray.get()))
+        .Num("hwnd", HwndNumber(shell.tray.get()))
         .Num("pid", GetCurrentProcessId())
-        .Boolean("found_self", found == state.tray.get())
+        .Boolean("found_self", found == shell.tray.get())
         .Num("found", HwndNumber(found))
         .Raw("trays", TrayWindowsJson());
-    state.log.Write(o.Text());
+    shell.log.Write(o.Text());
 }
 
-void Poll() {
-    for (const std::string& line : commands.NewLines()) {
-        RunCommand(line, state);
-        if (!state.tray) return;  // quit
+void Poll(Standin& standin) {
+    for (const std::string& line : standin.commands.NewLines()) {
+        RunCommand(line, standin.shell);
+        if (!standin.shell.tray) return;  // quit
     }
     // Another Shell_TrayWnd appearing later would take the calls: say so in the log.
-    if (++polls % kTrayCheckEvery == 0 && FindWindowW(L"Shell_TrayWnd", nullptr) != lastFound)
-        LogTrayOwner("tray_owner");
+    if (++standin.polls % kTrayCheckEvery == 0 &&
+        FindWindowW(L"Shell_TrayWnd", nullptr) != standin.lastFound)
+        LogTrayOwner(standin, "tray_owner");
+}
+
+LRESULT AnswerCopyData(ShellState& shell, HWND sender, const COPYDATASTRUCT& cds) {
+    double t = QpcMs();
+    TrayPayload payload;
+    TrayAnswer answer =
+        ReadTrayPayload(cds, payload)
+            ? AnswerCall(shell.icons, static_cast<DWORD>(cds.dwData), {payload.hwnd, payload.uid})
+            : AnswerUnreadable(shell.icons);
+    shell.log.Write(DescribeCopyData(t, sender, cds, answer));
+    return answer.answer;
 }
 
 LRESULT CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lp);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* standin = reinterpret_cast<Standin*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!standin) return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
-        case WM_COPYDATA: {
-            double t = QpcMs();
-            const auto& cds = *reinterpret_cast<const COPYDATASTRUCT*>(lp);
-            TrayPayload payload;
-            TrayAnswer answer = ReadTrayPayload(cds, payload)
-                                    ? AnswerCall(state.icons, static_cast<DWORD>(cds.dwData),
-                                                 {payload.hwnd, payload.uid})
-                                    : AnswerUnreadable(state.icons);
-            state.log.Write(DescribeCopyData(t, reinterpret_cast<HWND>(wp), cds, answer));
-            return answer.answer;
-        }
+        case WM_COPYDATA:
+            return AnswerCopyData(standin->shell, reinterpret_cast<HWND>(wp),
+                                  *reinterpret_cast<const COPYDATASTRUCT*>(lp));
         case WM_TIMER:
-            if (wp == kPollTimer) Poll();
+            if (wp == kPollTimer) Poll(*standin);
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -99,7 +118,7 @@ LRESULT CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-HWND CreateTrayWindow() {
+HWND CreateTrayWindow(Standin& standin) {
     WNDCLASSEXW wc = {sizeof wc};
     wc.lpfnWndProc = TrayProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -109,24 +128,26 @@ HWND CreateTrayWindow() {
     // always makes a Shell_TrayWnd of its own, and FindWindowW returns the first match in
     // z-order, so ours is topmost: then it comes before explorer's whichever was made first.
     return CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"Shell_TrayWnd",
-                           L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+                           L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, &standin);
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     std::vector<std::wstring> args = CommandLineArgs();
-    if (args.size() != 3) return 2;
-    if (!state.log.Open(args[1]) || !commands.Open(args[2])) return 2;
-    state.tray.reset(CreateTrayWindow());
-    if (!state.tray) {
+    if (args.size() != 3) return kBadArguments;
+    Standin standin;
+    ShellState& shell = standin.shell;
+    if (!shell.log.Open(args[1]) || !standin.commands.Open(args[2])) return kBadArguments;
+    shell.tray.reset(CreateTrayWindow(standin));
+    if (!shell.tray) {
         JsonObject o;
         o.Str8("event", "error").Real("t", QpcMs()).Num("error", GetLastError());
-        state.log.Write(o.Text());
-        return 3;
+        shell.log.Write(o.Text());
+        return kNoTrayWindow;
     }
-    SetTimer(state.tray.get(), kPollTimer, kPollMs, nullptr);
-    LogTrayOwner("ready");
+    SetTimer(shell.tray.get(), kPollTimer, kPollMs, nullptr);
+    LogTrayOwner(standin, "ready");
 
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {
@@ -135,6 +156,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     }
     JsonObject o;
     o.Str8("event", "exit").Real("t", QpcMs());
-    state.log.Write(o.Text());
-    return 0;
+    shell.log.Write(o.Text());
+    return kDone;
 }

@@ -1,6 +1,7 @@
 #include "TrayPayload.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "../common/HexBytes.h"
 #include "../common/Json.h"
@@ -65,11 +66,11 @@ std::string DescribeCopyData(double t, HWND sender, const COPYDATASTRUCT& cds,
     }
     HWND owner = ToHwnd(p.hwnd);
     obj.Num("hwnd", p.hwnd).Num("uid", p.uid).Num("flags", p.flags).Num("callback", p.callback);
-    AddText(obj, "tip", "tip_len", p.tip, 128);
+    AddText(obj, "tip", "tip_len", p.tip, std::size(p.tip));
     obj.Num("state", p.state).Num("statemask", p.stateMask);
-    AddText(obj, "info", "info_len", p.info, 256);
+    AddText(obj, "info", "info_len", p.info, std::size(p.info));
     obj.Num("timeout", p.timeout);
-    AddText(obj, "infotitle", "infotitle_len", p.infoTitle, 64);
+    AddText(obj, "infotitle", "infotitle_len", p.infoTitle, std::size(p.infoTitle));
     obj.Num("infoflags", p.infoFlags)
         .Str8("guid", HexBytes(p.guid, sizeof p.guid))
         .Raw("icon", DescribeIcon(p, cds));

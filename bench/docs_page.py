@@ -41,7 +41,8 @@ in alternating order.
   prefix, display and wineserver, and the sizes run side by side), and its idle rate with the
   crowd up is sampled before the runs.
 - **Exe**: the size of `build/win/tipball.exe` and its import table (normal and delay-loaded),
-  read with tests/exe/pe_file.py; "system" is the exe checks' own list.
+  read with tests/exe/pe_file.py; "KnownDLLs only" holds when every name is in the exe checks'
+  own import table.
 
 Benchmarks only print figures: they are not part of `scripts/test.sh` and nothing fails on a
 slow run. The benchmark tools have tests of their own: `python3 -m unittest discover -s bench`.

@@ -1,5 +1,5 @@
 """The shipped exe: its size in bytes and the DLLs it imports (read with the exe checks' PE
-reader), each marked system DLL or not by the same list the exe checks use."""
+reader), each marked KnownDLL or not by the same table the exe checks use."""
 
 import os
 import sys
@@ -18,4 +18,4 @@ def facts(path):
     pe = pe_file.read_pe(data)
     dlls = pe_file.imported_dlls(pe, data)
     return {'path': os.path.relpath(path, REPO), 'bytes': len(data),
-            'dlls': [{'name': d, 'system': check_exe.is_system_dll(d)} for d in dlls]}
+            'dlls': [{'name': d, 'known': check_exe.is_allowed_import(d)} for d in dlls]}

@@ -49,8 +49,8 @@ def rows(results):
                 fmt_ratio(exe['bytes'] / EXE_LIMIT) + ' of limit', '< {:,}'.format(EXE_LIMIT),
                 verdict(exe['bytes'] < EXE_LIMIT)))
     dlls = exe['dlls']
-    out.append(('exe imports', ', '.join(d['name'] for d in dlls), '-', '-', 'system DLLs only',
-                verdict(all(d['system'] for d in dlls))))
+    out.append(('exe imports', ', '.join(d['name'] for d in dlls), '-', '-', 'KnownDLLs only',
+                verdict(all(d.get('known') for d in dlls))))
     return out
 
 

@@ -102,6 +102,11 @@ def check_flags(pe):
                     f"{relocations[1] if relocations else 0} bytes")
 
 
+def is_allowed_import(name):
+    """A KnownDLL the import table may name: Windows never looks for it beside the exe."""
+    return name.lower() in IMPORTS
+
+
 def is_system_dll(name):
     return any(fnmatch.fnmatchcase(name.lower(), pattern) for pattern in SYSTEM_DLLS)
 

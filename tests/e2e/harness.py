@@ -171,6 +171,9 @@ class Session:
     def answer(self, value):
         return self.shell.answer(value)
 
+    def answer_as_shell(self):
+        return self.shell.answer_as_shell()
+
     def notify(self, add_record, event):
         return self.shell.notify(add_record, event)
 

@@ -138,8 +138,13 @@ class StandinShell:
         return self.command('send %d %d %d %d %d' % (hwnd, msg, wparam, lparam, timeout_ms))
 
     def answer(self, value):
-        """What the stand-in returns for WM_COPYDATA from now on (1 = TRUE, as the shell)."""
+        """Pins what the stand-in returns for every WM_COPYDATA from now on, whatever icons it
+        holds; answer_as_shell() goes back to a shell's answers."""
         return self.command('answer %d' % value)
+
+    def answer_as_shell(self):
+        """TRUE for an add of a new icon and a modify or delete of one it holds, else FALSE."""
+        return self.command('answer shell')
 
     def notify(self, add_record, event):
         """Posts a tray callback the way the shell does: (callback, uID, event) to the owner."""

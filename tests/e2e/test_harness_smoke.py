@@ -82,7 +82,7 @@ class TrayFloorTest(harness.SessionTestCase):
             h = s.start(tray_floor(s, LONG_MS))
             result = s.wait(h)['processes'][0]
         finally:
-            s.answer(1)
+            s.answer_as_shell()
         self.assertEqual(result['exit_code'], 2)  # tray_floor: NIM_ADD failed
         self.assertEqual([c['nim'] for c in s.copydata(since=h)], [NIM_ADD])
 

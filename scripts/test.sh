@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: unit tests on Linux (plain, then under ASan + UBSan), the exe's own checks, a
-# 60 s fuzz smoke of the start-up, and the end-to-end runs under Wine in code pages 936 and 1252.
+# Runs every test: unit tests on Linux (plain, then under ASan + UBSan), the exe's own checks, two
+# builds of the committed tree that must give the same exe, a 60 s fuzz smoke of the start-up,
+# and the end-to-end runs under Wine in code pages 936 and 1252.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh"
@@ -15,7 +16,9 @@ bash "$root/scripts/sanitize.sh" || status=1
 echo "== exe checks"
 python3 "$root/tests/exe/check_exe.py" "$root/build/win/tipball.exe" || status=1
 python3 -m unittest discover -s "$root/tests/exe" || status=1
-echo "== reproducible build"; bash "$root/scripts/repro.sh" || status=1
+
+echo "== reproducible build: the committed tree built twice, in two folders"
+bash "$root/scripts/repro.sh" || status=1
 
 echo "== fuzz smoke: the start-up with any argument string, 60 s"
 bash "$root/scripts/fuzz.sh" 60 || status=1

@@ -63,6 +63,8 @@ class TipBall final : public WindowEventHandler {
   private:
     // Adds the icon with its balloon and notes whether the shell took it.
     void AddIcon();
+    // Deletes the icon, whatever the shell last answered: a busy shell may hold it all the same.
+    void DeleteIcon();
     // In each pass of the hold: tries again, now and then, to get a refused icon up.
     void KeepIconUp();
 

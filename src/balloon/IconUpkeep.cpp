@@ -16,6 +16,11 @@ void TipBall::AddIcon() {
     ShellTookBalloon = ShellTookBalloon || IconUp;
 }
 
+void TipBall::DeleteIcon() {
+    static_cast<void>(platform.ShellNotifyIconA(kNimDelete, ToAnsiRecord(Notify, platform)));
+    IconUp = false;
+}
+
 void TipBall::KeepIconUp() {
     if (IconUp || platform.TimeGetTime() - LastAddTry < kAddRetryInterval) return;
     // A busy shell may have taken the last add although it answered FALSE, and it refuses a

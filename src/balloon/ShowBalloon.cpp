@@ -72,10 +72,7 @@ void TipBall::RemoveIconAndQuit() {
     // The delete waits for the shell, and a message sent meanwhile can still reach our windows:
     // from here on no event may start a command or change the outcome.
     Ending = true;
-    // Delete even an icon the shell never admitted to: a busy shell may hold it all the same.
-    if (Notify.cbSize != 0) {
-        static_cast<void>(platform.ShellNotifyIconA(kNimDelete, ToAnsiRecord(Notify, platform)));
-    }
+    if (Notify.cbSize != 0) DeleteIcon();  // before the first add there is no icon to delete
     EndWith(platform, ShowingParamError ? ExitStatus::ParamError : Outcome);
 }
 

@@ -21,8 +21,7 @@ void TipBall::ShowUsageHelp() {
     TitleIcoFlag = kNiifWarning;
     ClickRun_FilePath = platform.GetEnvironmentValue(u"windir") + u"\\Notepad.exe";
 
-    static_cast<void>(platform.ShellNotifyIconA(kNimDelete, ToAnsiRecord(Notify, platform)));
-    IconUp = false;
+    DeleteIcon();
     ShowingHelp = false;
     ShowBalloon();
 }

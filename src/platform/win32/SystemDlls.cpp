@@ -7,21 +7,12 @@ namespace {
 
 using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
 
-// The address of a kernel32 export that older systems may lack.
-template <typename Function>
-Function Kernel32Export(const char* name) {
-    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-    return kernel32
-               ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(kernel32, name)))
-               : nullptr;
-}
-
 }  // namespace
 
 void RestrictDllSearch() {
     // Looked up, not imported: Windows 7 without KB2533623 has no such export.
-    if (const auto setDefault =
-            Kernel32Export<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories")) {
+    if (const auto setDefault = ExportOf<SetDefaultDllDirectoriesFn>(
+            GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")) {
         if (setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
     }
     // Takes at least the current folder out of the search.

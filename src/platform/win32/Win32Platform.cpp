@@ -74,8 +74,12 @@ bool HandleEndRequest(HWND window, UINT message, WPARAM wParam, LRESULT& result)
 
 // The shell broadcasts this registered message when it (re)starts. Registered numbers are at
 // 0xC000 and above, so other messages never pay for the lookup.
+UINT TaskbarCreatedMessage() {
+    return RegisterWindowMessageW(L"TaskbarCreated");
+}
+
 bool IsTaskbarCreated(UINT message) {
-    return message >= 0xC000 && message == RegisterWindowMessageW(L"TaskbarCreated");
+    return message >= 0xC000 && message == TaskbarCreatedMessage();
 }
 
 LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -106,13 +110,9 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // An elevated copy would not hear a shell that runs without elevation restart.
 void HearTaskbarCreated(HWND window) {
     using FilterFn = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
-    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    const auto filter = user32 ? reinterpret_cast<FilterFn>(reinterpret_cast<void*>(
-                                     GetProcAddress(user32, "ChangeWindowMessageFilterEx")))
-                               : nullptr;
-    if (filter) {
-        static_cast<void>(
-            filter(window, RegisterWindowMessageW(L"TaskbarCreated"), MSGFLT_ALLOW, nullptr));
+    if (const auto filter =
+            ExportOf<FilterFn>(GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")) {
+        static_cast<void>(filter(window, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr));
     }
 }
 
@@ -159,10 +159,7 @@ Win32Platform::Win32Platform(HINSTANCE instance) : instance(instance) {
     // Loaded now, before any window exists: a load later, between an error balloon's add and
     // its first census, would let an older copy leave unseen.
     winmm = LoadSystemDll(L"winmm.dll");
-    if (winmm) {
-        timeGetTimeFn = reinterpret_cast<TimeGetTimeFn>(
-            reinterpret_cast<void*>(GetProcAddress(winmm.get(), "timeGetTime")));
-    }
+    timeGetTimeFn = ExportOf<TimeGetTimeFn>(winmm.get(), "timeGetTime");
 }
 
 void Win32Platform::CreateAppWindow(std::u16string_view caption) {

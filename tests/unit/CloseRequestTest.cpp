@@ -11,7 +11,7 @@ namespace {
 using testing::FakePlatform;
 using testing::RunProgram;
 
-constexpr std::uint32_t kStart = 1000;  // the fake clock at start-up
+constexpr std::uint32_t kStart = FakePlatform::kStartTime;
 
 // A close (taskkill without /F, the session ending) in each state the program can be in.
 TEST(CloseRequest, DeletesTheIconAndEndsAtOnceInEveryState) {

@@ -40,13 +40,13 @@ std::size_t CharacterUnits(std::u16string_view text, std::size_t i) {
     return IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
 }
 
-// Converts one character; false when the code page has no form for it.
-bool ConvertOne(iconv_t handle, const char16_t* units, std::size_t count, std::string& out) {
-    char input[4];
-    std::memcpy(input, units, count * 2);  // the host is little-endian, like UTF-16LE
+// Converts one UTF-16 unit; false when the code page has no form for it.
+bool ConvertOne(iconv_t handle, char16_t unit, std::string& out) {
+    char input[2];
+    std::memcpy(input, &unit, 2);  // the host is little-endian, like UTF-16LE
     char output[16];
     char* in = input;
-    std::size_t inLeft = count * 2;
+    std::size_t inLeft = sizeof input;
     char* outPtr = output;
     std::size_t outLeft = sizeof output;
     iconv(handle, nullptr, nullptr, nullptr, nullptr);
@@ -57,14 +57,14 @@ bool ConvertOne(iconv_t handle, const char16_t* units, std::size_t count, std::s
     return true;
 }
 
-std::uint32_t ReadNumber(const NotifyRecordBytes& record, std::size_t offset) {
+}  // namespace
+
+std::uint32_t Uint32At(const NotifyRecordBytes& record, std::size_t offset) {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
         value = (value << 8) | record[offset + static_cast<std::size_t>(i)];
     return value;
 }
-
-}  // namespace
 
 FakePlatform::FakePlatform(unsigned codePage)
     : codePage(codePage),
@@ -99,11 +99,11 @@ void FakePlatform::CloseAt(std::uint32_t time) {
 void FakePlatform::DeliverTrayEvent(std::uint32_t lParam) {
     // The shell sends what the record asked for; with no such record there is nothing to send.
     const auto named = std::find_if(shellCalls.rbegin(), shellCalls.rend(), [](const ShellCall& c) {
-        return (ReadNumber(c.record, record::kUFlags) & kNifMessage) != 0;
+        return (Uint32At(c.record, record::kUFlags) & kNifMessage) != 0;
     });
     if (named == shellCalls.rend()) return;
-    SendWindowMessage(ReadNumber(named->record, record::kHWnd),
-                      ReadNumber(named->record, record::kUCallbackMessage), lParam);
+    SendWindowMessage(Uint32At(named->record, record::kHWnd),
+                      Uint32At(named->record, record::kUCallbackMessage), lParam);
 }
 
 void FakePlatform::SendWindowMessage(WindowId window, std::uint32_t message, std::uint32_t lParam) {
@@ -195,7 +195,7 @@ bool FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordByt
                                             : "notify");
     if (whileShellCall) whileShellCall(message);
     const auto key =
-        std::make_pair(ReadNumber(record, record::kHWnd), ReadNumber(record, record::kUID));
+        std::make_pair(Uint32At(record, record::kHWnd), Uint32At(record, record::kUID));
     const auto held = std::find(iconsUp.begin(), iconsUp.end(), key);
     bool answer = false;
     if (message == kNimAdd) {
@@ -265,7 +265,7 @@ std::string FakePlatform::ToAnsi(std::u16string_view text) {
             ansi.push_back(static_cast<char>(unit));
         } else if (codePage == 936 && unit == kPrivate936) {
             ansi.push_back(static_cast<char>(0xFF));
-        } else if (!ConvertOne(static_cast<iconv_t>(toAnsi), &unit, 1, ansi)) {
+        } else if (!ConvertOne(static_cast<iconv_t>(toAnsi), unit, ansi)) {
             ansi.push_back('?');
         }
     }

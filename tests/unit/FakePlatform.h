@@ -26,6 +26,9 @@ struct FakeWindow {
     bool readable = true;
 };
 
+// A little-endian number of a record, as the shell reads it.
+std::uint32_t Uint32At(const NotifyRecordBytes& record, std::size_t offset);
+
 struct ShellCall {
     std::uint32_t message;  // NIM_ADD 0, NIM_MODIFY 1, NIM_DELETE 2
     NotifyRecordBytes record;
@@ -68,7 +71,8 @@ class FakePlatform final : public Platform {
 
     std::vector<FakeWindow> windows;  // top-level windows in enumeration order
     std::u16string commandLine = u"tipball.exe";
-    std::uint32_t now = 1000;
+    static constexpr std::uint32_t kStartTime = 1000;  // the clock when the program starts
+    std::uint32_t now = kStartTime;
     std::map<std::string, IconId> icons;  // ANSI path -> handle LoadImageA gives
     std::map<std::u16string, std::u16string> environment;
     bool startFails = false;

@@ -12,7 +12,7 @@ using testing::FakePlatform;
 using testing::RunProgram;
 using testing::ShellCall;
 
-constexpr std::uint32_t kStart = 1000;  // the fake clock at start-up
+constexpr std::uint32_t kStart = FakePlatform::kStartTime;
 
 std::vector<ShellCall> Only(const FakePlatform& platform, std::uint32_t message) {
     std::vector<ShellCall> found;

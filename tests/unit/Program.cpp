@@ -7,12 +7,6 @@
 namespace tipball::testing {
 namespace {
 
-std::uint32_t Uint32At(const NotifyRecordBytes& bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[offset + i];
-    return value;
-}
-
 std::u16string TextAt(const NotifyRecordBytes& bytes, std::size_t offset, std::size_t width,
                       FakePlatform& platform) {
     std::size_t length = 0;

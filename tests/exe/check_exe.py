@@ -116,7 +116,7 @@ def check_imports(dlls):
         return ["the exe imports no DLL at all: not a linked Windows program"]
     faults = []
     for name in dlls:
-        if name.lower() in IMPORTS:
+        if is_allowed_import(name):
             continue
         if is_system_dll(name):
             faults.append(f"imports {name}, which is not a KnownDLL: Windows looks for it in "

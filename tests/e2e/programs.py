@@ -10,12 +10,11 @@ Every function takes the world to run in (a WineWorld): its exe_dir, new_file(),
 reap().
 """
 
-import json
 import os
 import struct
 import subprocess
 
-from basics import WAIT_S, HarnessError, poll_until, win_path
+from basics import WAIT_S, HarnessError, poll_until, read_json, win_path
 
 SW_HIDE, SW_SHOWNORMAL = 0, 1
 STARTF_USESHOWWINDOW = 0x1
@@ -55,8 +54,7 @@ class ToolRun:
                    timeout, 'wintool output')
         if not os.path.exists(self.out_path):
             raise HarnessError('wintool exited %s without output' % self.popen.returncode)
-        with open(self.out_path, encoding='utf-8') as f:
-            return json.load(f)
+        return read_json(self.out_path)
 
     def result(self, timeout=WAIT_S):
         """Waits for the tool to exit; its report with 'exit_code' added."""
@@ -66,10 +64,7 @@ class ToolRun:
             raise HarnessError('wintool still running after %ss' % timeout)
         if code == 2:
             raise HarnessError('wintool rejected its arguments')
-        report = {}
-        if os.path.exists(self.out_path):
-            with open(self.out_path, encoding='utf-8') as f:
-                report = json.load(f)
+        report = read_json(self.out_path) if os.path.exists(self.out_path) else {}
         report['exit_code'] = code
         return report
 
@@ -114,8 +109,7 @@ def wait(world, launch, timeout=None):
         raise HarnessError('launch.exe still running after %ss' % limit)
     if code != 0:
         raise HarnessError('launch.exe failed with exit code %s' % code)
-    with open(launch.result_path, encoding='utf-8') as f:
-        launch.result = json.load(f)
+    launch.result = read_json(launch.result_path)
     world.reap()
     return launch.result
 

@@ -287,10 +287,6 @@ class WintoolTest(harness.SessionTestCase):
                 self.assertEqual(board['text_hex'], encoded)
 
 
-if __name__ == '__main__':
-    unittest.main()
-
-
 def reg_values(text):
     """(root, key, value line) of each plain value line in a .reg file."""
     out, root, key = [], None, None
@@ -307,6 +303,11 @@ class PrefixTest(harness.SessionTestCase):
     def test_prefix_holds_every_reg_file(self):
         # Wine saves HKCU in user.reg and HKLM in system.reg, keys with doubled backslashes.
         hives = {'HKEY_CURRENT_USER': 'user.reg', 'HKEY_LOCAL_MACHINE': 'system.reg'}
+        saved_hives = {}
+        for root, name in hives.items():
+            with open(os.path.join(self.session.prefix, name), encoding='utf-8',
+                      errors='replace') as f:
+                saved_hives[root] = f.read()
         files = world.reg_files()
         self.assertTrue(files, 'no .reg file in %s' % world.REG_DIR)
         for path in files:
@@ -314,9 +315,7 @@ class PrefixTest(harness.SessionTestCase):
                 values = reg_values(f.read())
             for root, key, line in values:
                 with self.subTest(reg=os.path.basename(path), key=key, value=line):
-                    with open(os.path.join(self.session.prefix, hives[root]),
-                              encoding='utf-8', errors='replace') as f:
-                        saved = f.read()
+                    saved = saved_hives[root]
                     header = '[%s]' % key.replace('\\', '\\\\')
                     start = saved.find(header)
                     self.assertNotEqual(start, -1, '%s not in the prefix' % header)
@@ -349,3 +348,7 @@ class PrefixStampTest(unittest.TestCase):
         for name, (files, same) in cases.items():
             with self.subTest(name):
                 self.assertEqual(stamp(files) == stamp(base), same)
+
+
+if __name__ == '__main__':
+    unittest.main()

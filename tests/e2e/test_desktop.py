@@ -5,6 +5,7 @@ import os
 import re
 import shutil
 
+import basics
 import harness
 import tipball as tb
 from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONUSERCLICK, WM_CLOSE, WM_COMMAND
@@ -69,11 +70,11 @@ class Target:
 def child_processes_with(word):
     """Linux pids of live processes whose command line holds word (a Wine child's arguments)."""
     found = []
-    for pid in os.listdir('/proc'):
+    for pid in basics.pids():
         try:
-            with open('/proc/%s/cmdline' % pid, 'rb') as f:
+            with open('/proc/%d/cmdline' % pid, 'rb') as f:
                 if word.encode() in f.read():
-                    found.append(int(pid))
+                    found.append(pid)
         except OSError:
             continue
     return found

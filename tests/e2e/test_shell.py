@@ -47,7 +47,7 @@ class ShellTestCase(tb.TipballTestCase):
         self.assertEqual(ghosts, [], 'icons left in the shell')
 
     def position(self):
-        return len(self.session.log())
+        return self.session.shell.position()
 
     def assertRetriesSpaced(self, calls):
         """No two adds, and no question and the add before it, come closer than the floor."""

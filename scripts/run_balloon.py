@@ -110,6 +110,10 @@ class Run:
     def running(self):
         return self.launch.popen.poll() is None
 
+    def pictured(self):
+        """The balloon's picture is taken, or there is none to take (the user's own display)."""
+        return bool(self.png) or not self.virtual
+
     def watch(self):
         """Waits for the balloon, takes its picture and clicks it as asked, while tipball runs."""
         deadline = time.monotonic() + BALLOON_WAIT_S
@@ -121,10 +125,9 @@ class Run:
                 say('the balloon is up')
             if balloon and self.virtual and not self.png:
                 self.png = capture(self.world, balloon['rect'])
-            if balloon and self.click and not self.clicked and (self.png or not self.virtual):
+            if balloon and self.click and not self.clicked and self.pictured():
                 self.post_click(windows)
-            if self.balloon_seen and (self.png or not self.virtual) and (
-                    self.clicked or not self.click):
+            if self.balloon_seen and self.pictured() and (self.clicked or not self.click):
                 return
             if not self.balloon_seen and time.monotonic() > deadline:
                 say('no balloon appeared within %d s' % BALLOON_WAIT_S)
@@ -186,7 +189,7 @@ class Run:
 def explain(run, code):
     """What the exit code means, and why there is no picture when there is none."""
     say('exit code %s: %s' % (code, MEANINGS.get(code, 'not one of tipball\'s exit codes')))
-    if not run.virtual or run.png:
+    if run.pictured():
         return
     if run.balloon_seen:
         why = 'the balloon went before Wine had drawn it'

@@ -78,17 +78,19 @@ def own_windows(windows):
 def capture(world, rect, what='balloon'):
     """A screenshot of the whole screen once the balloon's rectangle holds a drawn picture (more
     than one colour); None while Wine has not painted it yet."""
+    w, h = rect['right'] - rect['left'], rect['bottom'] - rect['top']
+    if w <= 0 or h <= 0:
+        return None
     os.makedirs(SHOTS_DIR, exist_ok=True)
     png = os.path.join(SHOTS_DIR, datetime.datetime.now().strftime(
         what + '-%Y%m%d-%H%M%S-') + str(os.getpid()) + '.png')
     if subprocess.run(['import', '-display', world.display, '-window', 'root', png],
                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
         return None
-    w, h = rect['right'] - rect['left'], rect['bottom'] - rect['top']
     colours = subprocess.run(
         ['convert', png, '-crop', '%dx%d+%d+%d' % (w, h, rect['left'], rect['top']), '+repage',
          '-format', '%k', 'info:'], capture_output=True, text=True).stdout.strip()
-    if w <= 0 or h <= 0 or not colours.isdigit() or int(colours) < 2:
+    if not colours.isdigit() or int(colours) < 2:
         os.remove(png)
         return None
     return png

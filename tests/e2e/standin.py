@@ -42,8 +42,6 @@ class StandinShell:
         # stand-in starts, so the stand-in's check below covers it.
         poll_until(lambda: any(w['class'] == 'Shell_TrayWnd' for w in programs.windows(self.world)),
                    WAIT_S, "explorer's tray window")
-        self.log_path = os.path.join(self.world.run_dir, 'standin.jsonl')
-        self.cmd_path = os.path.join(self.world.run_dir, 'standin.cmd')
         self._records, self._log_offset, self._commands_sent = [], 0, 0
         open(self.cmd_path, 'wb').close()
         self._popen = self.world.spawn(

@@ -1,29 +1,78 @@
 #!/usr/bin/env bash
-# Builds tipball.exe and packs dist/tipball-<VERSION>-win32.zip: tipball.exe, README.md and
-# SHA256SUMS (sha256sum's format, for the other two). The same commit gives the same zip bytes:
-# fixed member order, times and attributes, and the exe itself is reproducible (scripts/repro.sh).
+# Builds tipball.exe and packs dist/tipball-<VERSION>-win32.zip: tipball.exe, README.md,
+# README.zh-CN.md, example.ico (the icon the build draws, for the README's full example) and
+# SHA256SUMS (sha256sum's format, for the others). Unsigned, the same commit gives the same zip
+# bytes: fixed member order, times and attributes, and the exe itself is reproducible
+# (scripts/repro.sh).
 #
 #     bash scripts/release.sh [--build-dir DIR] [--out-dir DIR]
+#                             [--sign CERT.pfx [--pass-file FILE] [--timestamp URL]]
+#                             [--url URL [--homepage URL] [--license TEXT]]
 #
 # DIR defaults: build/win (the README's build folder) and dist. Member times come from
 # SOURCE_DATE_EPOCH, or from the last commit's date when it is not set. Run after scripts/setup.sh.
+#
+# --sign: an Authenticode signature (SHA-256 digest) on tipball.exe, with osslsigncode; SHA256SUMS
+#   then lists the signed exe. The certificate's password comes from the first line of --pass-file
+#   FILE, else from the environment variable TIPBALL_SIGN_PASSWORD, else it is empty; it is never
+#   taken on the command line, where other users' ps would see it. --timestamp URL adds an
+#   RFC 3161 time stamp from that server, so the signature stays valid after the certificate ends.
+# --url: the address where the zip will be published. Also writes the Scoop manifest
+#   (OUT/tipball.json) and the winget manifest set (OUT/winget/) for that address, with the zip's
+#   SHA-256. --homepage defaults to the address's folder, --license to "Proprietary".
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build="$root/build/win"
 out="$root/dist"
+cert=""
+pass_file=""
+timestamp=""
+url=""
+homepage=""
+license="Proprietary"
+usage() {
+  sed -n 's/^#     bash/usage: bash/p; s/^#  \{20,\}/      /p' "$0" >&2
+  exit 2
+}
 while [ $# -gt 0 ]; do
+  [ $# -ge 2 ] || usage
   case $1 in
-    --build-dir) build=$(realpath -m "$2"); shift 2 ;;
-    --out-dir) out=$(realpath -m "$2"); shift 2 ;;
-    *) echo "usage: bash scripts/release.sh [--build-dir DIR] [--out-dir DIR]" >&2; exit 2 ;;
+    --build-dir) build=$(realpath -m "$2") ;;
+    --out-dir) out=$(realpath -m "$2") ;;
+    --sign) cert=$2 ;;
+    --pass-file) pass_file=$2 ;;
+    --timestamp) timestamp=$2 ;;
+    --url) url=$2 ;;
+    --homepage) homepage=$2 ;;
+    --license) license=$2 ;;
+    *) usage ;;
   esac
+  shift 2
 done
+
+fail() {
+  echo "release: $*" >&2
+  exit 1
+}
+if [ -z "$cert" ] && { [ -n "$pass_file" ] || [ -n "$timestamp" ]; }; then
+  fail "--pass-file and --timestamp go with --sign"
+fi
+if [ -z "$url" ] && { [ -n "$homepage" ] || [ "$license" != "Proprietary" ]; }; then
+  fail "--homepage and --license go with --url"
+fi
+[ -z "$cert" ] || [ -f "$cert" ] || fail "no certificate file $cert"
+[ -z "$pass_file" ] || [ -r "$pass_file" ] || fail "cannot read the password file $pass_file"
+[ -z "$cert" ] || command -v osslsigncode >/dev/null || fail "signing needs osslsigncode: run scripts/setup.sh"
+if [ -n "$url" ]; then
+  [[ $url =~ ^https?://[^/]+/.*[^/]$ ]] || fail "--url wants the zip's http:// or https:// address, found $url"
+  # The folder the zip is published in, as a homepage for the package managers.
+  [ -n "$homepage" ] || homepage=${url%/*}/
+fi
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   if ! SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) ||
      [ -z "$SOURCE_DATE_EPOCH" ]; then
-    echo "release: no git history to date the zip from: set SOURCE_DATE_EPOCH" >&2
-    exit 1
+    fail "no git history to date the zip from: set SOURCE_DATE_EPOCH"
   fi
 fi
 export SOURCE_DATE_EPOCH
@@ -43,21 +92,55 @@ cmake --build "$build" --target tipball >/dev/null
 # No release of an exe that fails its own checks.
 python3 "$root/tests/exe/check_exe.py" "$build/tipball.exe" >/dev/null
 
+work=$(mktemp -d "${TMPDIR:-/tmp}/tipball-release.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+exe="$build/tipball.exe"
+if [ -n "$cert" ]; then
+  # osslsigncode reads the password from a file and drops its line ending; a file holding only a
+  # line ending gives the empty password (an empty file it refuses). printf is a shell builtin,
+  # so the password is on no process's command line.
+  (umask 077; : >"$work/pass")
+  if [ -n "$pass_file" ]; then
+    IFS= read -r password <"$pass_file" || true
+    password=${password%$'\r'}  # a file saved with Windows line endings
+  else
+    password=${TIPBALL_SIGN_PASSWORD-}
+  fi
+  printf '%s\n' "$password" >"$work/pass"
+  unset password
+  sign=(osslsigncode sign -pkcs12 "$cert" -readpass "$work/pass" -h sha256 -n tipball)
+  [ -z "$url" ] || sign+=(-i "$homepage")
+  [ -z "$timestamp" ] || sign+=(-ts "$timestamp")
+  if ! "${sign[@]}" -in "$exe" -out "$work/tipball.exe" >"$work/sign.log" 2>&1; then
+    cat "$work/sign.log" >&2
+    fail "signing failed (the certificate, its password or the time-stamp server): no zip written"
+  fi
+  rm -f "$work/pass"
+  exe="$work/tipball.exe"
+  python3 "$root/tests/exe/check_exe.py" "$exe" >/dev/null
+fi
+
 mkdir -p "$out"
 zip="$out/tipball-$version-win32.zip"
-python3 -B - "$zip" "$build/tipball.exe" "$root/README.md" <<'PYTHON'
+members=("tipball.exe=$exe" "README.md=$root/README.md")
+[ ! -f "$root/README.zh-CN.md" ] || members+=("README.zh-CN.md=$root/README.zh-CN.md")
+members+=("example.ico=$build/res/tipball.ico")
+python3 -B - "$zip" "${members[@]}" <<'PYTHON'
 import hashlib
 import os
 import sys
 import time
 import zipfile
 
-zip_path, exe, readme = sys.argv[1:]
+zip_path, pairs = sys.argv[1], sys.argv[2:]
 # Zip times are local DOS times from 1980 on, in 2-second steps: the UTC fields of the epoch.
 stamp = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
 
-members = [("tipball.exe", open(exe, "rb").read(), 0o755),
-           ("README.md", open(readme, "rb").read(), 0o644)]
+members = []
+for pair in pairs:
+    name, path = pair.split("=", 1)
+    with open(path, "rb") as source:
+        members.append((name, source.read(), 0o755 if name.endswith(".exe") else 0o644))
 sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n"
                for name, data, _ in sorted(members))
 members.append(("SHA256SUMS", sums.encode("ascii"), 0o644))
@@ -73,8 +156,13 @@ with zipfile.ZipFile(temporary, "w") as archive:
 os.replace(temporary, zip_path)
 PYTHON
 
+if [ -n "$url" ]; then
+  python3 -B "$root/scripts/manifests.py" "$out" "$zip" "$version" "$url" "$homepage" "$license"
+  echo "manifests: $out/tipball.json, $out/winget/"
+fi
+
 echo "zip: $zip"
-echo "tipball.exe SHA-256: $(sha256sum "$build/tipball.exe" | cut -d' ' -f1)"
+echo "tipball.exe SHA-256: $(sha256sum "$exe" | cut -d' ' -f1)${cert:+ (signed)}"
 echo "zip SHA-256: $(sha256sum "$zip" | cut -d' ' -f1)"
 # The exe's bytes are those of this toolchain: name it, so a check can be made with the same one.
 toolchain=$(dpkg-query -W -f='${Package} ${Version}, ' g++-mingw-w64-i686 binutils-mingw-w64-i686 \

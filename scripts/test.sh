@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: unit tests on Linux (plain, then under ASan + UBSan), the exe's own checks, two
-# builds of the committed tree that must give the same exe, a 60 s fuzz smoke of the start-up,
-# and the end-to-end runs under Wine in code pages 936 and 1252.
+# Runs every test: unit tests on Linux (plain, then under ASan + UBSan), the exe's own checks, the
+# release zip (signed and unsigned) and its manifests, two builds of the committed tree that must
+# give the same exe, a 60 s fuzz smoke of the start-up, and the end-to-end runs under Wine in code
+# pages 936 and 1252.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh"
@@ -16,6 +17,9 @@ bash "$root/scripts/sanitize.sh" || status=1
 echo "== exe checks"
 python3 "$root/tests/exe/check_exe.py" "$root/build/win/tipball.exe" || status=1
 python3 -m unittest discover -s "$root/tests/exe" || status=1
+
+echo "== release: the zip, signed and unsigned, and its package manifests"
+python3 -m unittest discover -s "$root/tests/release" || status=1
 
 echo "== reproducible build: the committed tree built twice, in two folders"
 bash "$root/scripts/repro.sh" || status=1

@@ -88,14 +88,14 @@ class UnsignedRelease(unittest.TestCase):
     def test_every_run_gives_the_same_zip_bytes(self):
         for run in ("plain", "options"):
             with self.subTest(run=run):
-                self.assertEqual(read(self.tmp / f"{run}/{ZIP_NAME}"), self.zip)
+                self.assertEqual(sha256(read(self.tmp / f"{run}/{ZIP_NAME}")), sha256(self.zip))
 
     def test_the_zip_holds_the_exe_the_readmes_the_example_icon_and_their_sums(self):
         files = members(self.zip)
         readmes = ["README.md"] + (["README.zh-CN.md"]
                                    if os.path.exists(os.path.join(ROOT, "README.zh-CN.md")) else [])
         self.assertEqual(list(files), ["tipball.exe", *readmes, "example.ico", "SHA256SUMS"])
-        self.assertEqual(files["tipball.exe"], read(os.path.join(BUILD, "tipball.exe")))
+        self.assertEqual(sha256(files["tipball.exe"]), sha256(read(os.path.join(BUILD, "tipball.exe"))))
         for name in readmes:
             self.assertEqual(files[name], read(os.path.join(ROOT, name)), name)
         # An ICO file: reserved 0, type 1 (icon), then at least one image.
@@ -254,7 +254,7 @@ class SignedRelease(unittest.TestCase):
                 folder = os.path.join(out, "unpacked")
                 unpack(os.path.join(out, ZIP_NAME), folder)
                 exe = os.path.join(folder, "tipball.exe")
-                self.assertNotEqual(read(exe), built)
+                self.assertNotEqual(sha256(read(exe)), sha256(built))
 
                 good = self.verify(exe)
                 self.assertEqual(good.returncode, 0, good.stdout + good.stderr)
@@ -263,7 +263,7 @@ class SignedRelease(unittest.TestCase):
                 unsigned = os.path.join(out, "unsigned.exe")
                 subprocess.run(["osslsigncode", "remove-signature", "-in", exe, "-out", unsigned],
                                check=True, capture_output=True)
-                self.assertEqual(read(unsigned), built)
+                self.assertEqual(sha256(read(unsigned)), sha256(built))
 
                 changed = bytearray(read(exe))
                 changed[len(built) // 2] ^= 0x01
@@ -280,9 +280,10 @@ class SignedRelease(unittest.TestCase):
                     scoop = json.load(source)
                 self.assertEqual(scoop["hash"], sha256(read(os.path.join(out, ZIP_NAME))))
 
-                if password:
-                    self.assertNotIn(password, run.stdout + run.stderr)
-                    self.assertNotIn(password, self.osslsigncode_arguments())
+                if password:  # assertFalse: a failure must not print it either
+                    self.assertFalse(password in run.stdout + run.stderr, "password shown")
+                    self.assertFalse(password in self.osslsigncode_arguments(),
+                                     "password on osslsigncode's command line")
 
     def test_a_failed_signing_writes_no_zip_and_shows_no_password(self):
         cases = (("a wrong password", ()),
@@ -296,8 +297,9 @@ class SignedRelease(unittest.TestCase):
                               path=self.spy)
                 self.assertNotEqual(run.returncode, 0, run.stdout)
                 self.assertFalse(os.path.exists(os.path.join(out, ZIP_NAME)))
-                self.assertNotIn("tr0ub4dor", run.stdout + run.stderr)
-                self.assertNotIn("tr0ub4dor", self.osslsigncode_arguments())
+                self.assertFalse("tr0ub4dor" in run.stdout + run.stderr, "password shown")
+                self.assertFalse("tr0ub4dor" in self.osslsigncode_arguments(),
+                                 "password on osslsigncode's command line")
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@
 # --url: the address where the zip will be published. Also writes the Scoop manifest
 #   (OUT/tipball.json) and the winget manifest set (OUT/winget/) for that address, with the zip's
 #   SHA-256. --homepage defaults to the address's folder, --license to "Proprietary".
+# An earlier run's zip and manifests in OUT are removed first, also when this run then fails.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build="$root/build/win"
@@ -92,17 +93,20 @@ cmake --build "$build" --target tipball >/dev/null
 # No release of an exe that fails its own checks.
 python3 "$root/tests/exe/check_exe.py" "$build/tipball.exe" >/dev/null
 
+# What an earlier run left describes another zip: gone before this one can fail.
+zip="$out/tipball-$version-win32.zip"
+rm -rf "$zip" "$out/tipball.json" "$out/winget"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/tipball-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 exe="$build/tipball.exe"
 if [ -n "$cert" ]; then
-  # osslsigncode reads the password from a file and drops its line ending; a file holding only a
-  # line ending gives the empty password (an empty file it refuses). printf is a shell builtin,
-  # so the password is on no process's command line.
+  # osslsigncode reads the password from a file and drops the CRs and LFs that end it; a file
+  # holding only a line ending gives the empty password (an empty file it refuses). printf is a
+  # shell builtin, so the password is on no process's command line.
   (umask 077; : >"$work/pass")
   if [ -n "$pass_file" ]; then
     IFS= read -r password <"$pass_file" || true
-    password=${password%$'\r'}  # a file saved with Windows line endings
   else
     password=${TIPBALL_SIGN_PASSWORD-}
   fi
@@ -121,7 +125,6 @@ if [ -n "$cert" ]; then
 fi
 
 mkdir -p "$out"
-zip="$out/tipball-$version-win32.zip"
 members=("tipball.exe=$exe" "README.md=$root/README.md")
 [ ! -f "$root/README.zh-CN.md" ] || members+=("README.zh-CN.md=$root/README.zh-CN.md")
 members+=("example.ico=$build/res/tipball.ico")

@@ -285,18 +285,22 @@ class SignedRelease(unittest.TestCase):
                     self.assertFalse(password in self.osslsigncode_arguments(),
                                      "password on osslsigncode's command line")
 
-    def test_a_failed_signing_writes_no_zip_and_shows_no_password(self):
+    def test_a_failed_signing_leaves_no_zip_and_shows_no_password(self):
         cases = (("a wrong password", ()),
                  ("an unreachable time-stamp server", ("--timestamp", "http://127.0.0.1:9/")))
         cert = self.pfx(PASSWORD)
         for what, options in cases:
             with self.subTest(what):
                 out = self.tmp / f"failed-{what.replace(' ', '-')}"
+                os.makedirs(os.path.join(out, "winget"))
+                for earlier in (ZIP_NAME, "tipball.json", "winget/tipball.tipball.yaml"):
+                    with open(os.path.join(out, earlier), "w", encoding="ascii") as file:
+                        file.write("from an earlier run\n")
                 given = PASSWORD if options else "wrong " + PASSWORD
                 run = release(out, "--sign", cert, *options, env={"TIPBALL_SIGN_PASSWORD": given},
                               path=self.spy)
                 self.assertNotEqual(run.returncode, 0, run.stdout)
-                self.assertFalse(os.path.exists(os.path.join(out, ZIP_NAME)))
+                self.assertEqual(os.listdir(out), [])  # nor leaves an earlier run's zip
                 self.assertFalse("tr0ub4dor" in run.stdout + run.stderr, "password shown")
                 self.assertFalse("tr0ub4dor" in self.osslsigncode_arguments(),
                                  "password on osslsigncode's command line")

@@ -6,16 +6,15 @@
 #   bash scripts/fuzz.sh [SECONDS]
 #   build/fuzz/tests/fuzz/tipball_param_fuzzer build/fuzz/findings/crash-...   # replay one
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 seconds=${1:-60}
+build_lock
 bash "$root/scripts/setup.sh"
 build=$root/build/fuzz
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTIPBALL_FUZZ=ON >/dev/null
+configure_fuzz "$build"
 cmake --build "$build" --target tipball_param_fuzzer
+build_unlock
 
 # The working corpus grows in the build folder; the seeds stay as they are checked in.
 mkdir -p "$build/corpus" "$build/findings"

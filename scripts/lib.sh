@@ -28,6 +28,18 @@ configure_native() {
   configure "$1" -DCMAKE_BUILD_TYPE=Debug
 }
 
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (clang).
+configure_sanitize() {
+  configure "$1" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DTIPBALL_SANITIZE=ON
+}
+
+# The libFuzzer target under the same sanitizers (clang); optimised, as a fuzzer wants speed.
+configure_fuzz() {
+  configure "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DTIPBALL_FUZZ=ON
+}
+
 # Holds this clone's build lock until build_unlock (or the script's end): two scripts building
 # the same folders at once (two run.sh, say) would trip over each other's files, and apt-get
 # allows one at a time.

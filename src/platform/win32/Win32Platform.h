@@ -8,6 +8,9 @@
 
 namespace tipball::win32 {
 
+// The Platform on Win32. One file per capability: Windows.cpp (windows, the pump and the census),
+// Callbacks.cpp (what the system calls back into), Tray.cpp, Text.cpp, Process.cpp,
+// ClipboardAndEnvironment.cpp, and Win32Platform.cpp (the start and the clock).
 class Win32Platform final : public Platform {
   public:
     explicit Win32Platform(HINSTANCE instance);

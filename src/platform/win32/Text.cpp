@@ -1,0 +1,60 @@
+// Text between UTF-16 and the system's ANSI code page.
+#include <algorithm>
+
+#include "platform/win32/Win32Platform.h"
+
+namespace tipball::win32 {
+namespace {
+
+// The UTF-8 code page takes neither the no-best-fit flag nor a default character.
+bool AnsiIsUtf8() {
+    return GetACP() == CP_UTF8;
+}
+
+}  // namespace
+
+std::string Win32Platform::ToAnsi(std::u16string_view text) {
+    if (text.empty()) return {};
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int units = static_cast<int>(text.size());
+    // No look-alikes: a fullwidth quote or backslash that became '"' or '\\' would change what
+    // a command line does.
+    const DWORD flags = AnsiIsUtf8() ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* defaultChar = AnsiIsUtf8() ? nullptr : "?";
+    const int size =
+        WideCharToMultiByte(CP_ACP, flags, wide, units, nullptr, 0, defaultChar, nullptr);
+    std::string ansi(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, flags, wide, units, ansi.data(), size, defaultChar, nullptr);
+    return ansi;
+}
+
+std::u16string Win32Platform::FromAnsi(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const int length = static_cast<int>(bytes.size());
+    const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), units);
+    return std::u16string(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
+}
+
+std::size_t Win32Platform::FromAnsiInto(std::string_view bytes, char16_t* out,
+                                        std::size_t capacity) {
+    if (bytes.empty() || capacity == 0) return 0;
+    const int units =
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
+                            reinterpret_cast<wchar_t*>(out), static_cast<int>(capacity));
+    if (units > 0 || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        return static_cast<std::size_t>(units);
+    }
+    // Too long for the buffer: the system writes nothing usable, so keep the whole characters
+    // that fit, never the first half of a surrogate pair.
+    const std::u16string wide = FromAnsi(bytes);
+    std::size_t kept = std::min(wide.size(), capacity);
+    if (kept < wide.size() && IS_HIGH_SURROGATE(wide[kept - 1]) && IS_LOW_SURROGATE(wide[kept])) {
+        --kept;
+    }
+    std::copy_n(wide.begin(), kept, out);
+    return kept;
+}
+
+}  // namespace tipball::win32

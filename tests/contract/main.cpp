@@ -3,7 +3,7 @@
 // REPORT and to standard output. Exits 0 when every case passed, 1 when one failed, 2 when the
 // code page has no cases. "--window CLASS HEX" is the helper copy that owns a foreign window.
 #include <windows.h>
-
+// windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 
 #include <cstdio>
@@ -35,6 +35,8 @@ class Win32Desktop final : public Desktop {
     ForeignWindows foreign;
 };
 
+// Either may be missing: a report not opened is INVALID_HANDLE_VALUE, and a GUI program's
+// standard output may be null.
 void Write(HANDLE file, const std::string& line) {
     if (file == nullptr || file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
@@ -43,12 +45,11 @@ void Write(HANDLE file, const std::string& line) {
 }
 
 int RunCases(const wchar_t* reportPath) {
-    win32::UniqueKernelHandle report;
+    win32::UniqueFile report;
     if (reportPath) {
-        const HANDLE file = CreateFileW(reportPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return 2;
-        report.reset(file);
+        report.reset(CreateFileW(reportPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!report) return 2;
     }
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     const unsigned codePage = GetACP();
@@ -78,8 +79,9 @@ int RunCases(const wchar_t* reportPath) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     int count = 0;
-    wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!args) return 2;
+    const tipball::win32::UniqueArgv argv(CommandLineToArgvW(GetCommandLineW(), &count));
+    if (!argv) return 2;
+    wchar_t** args = argv.get();
     if (count == 4 && std::wcscmp(args[1], L"--window") == 0) {
         return tipball::contract::RunForeignWindow(args[2], args[3]);
     }

@@ -7,17 +7,10 @@
 #include "Files.h"
 #include "platform/win32/UniqueAny.h"
 
-namespace {
-
-// CommandLineToArgvW's array is one LocalAlloc block.
-using UniqueArgv = tipball::win32::UniqueAny<LPWSTR*, &LocalFree>;
-
-}  // namespace
-
 std::vector<std::wstring> CommandLineArgs() {
     std::vector<std::wstring> out;
     int argc = 0;
-    UniqueArgv argv(CommandLineToArgvW(GetCommandLineW(), &argc));
+    tipball::win32::UniqueArgv argv(CommandLineToArgvW(GetCommandLineW(), &argc));
     if (!argv) return out;
     for (int i = 0; i < argc; ++i) out.emplace_back(argv.get()[i]);
     return out;

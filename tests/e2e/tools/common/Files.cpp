@@ -1,10 +1,9 @@
 #include "Files.h"
 
-tipball::win32::UniqueKernelHandle OpenOwnedFile(const std::wstring& path, DWORD access,
-                                                 DWORD disposition, DWORD share) {
-    HANDLE opened = CreateFileW(path.c_str(), access, share, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    return tipball::win32::UniqueKernelHandle(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+tipball::win32::UniqueFile OpenOwnedFile(const std::wstring& path, DWORD access, DWORD disposition,
+                                         DWORD share) {
+    return tipball::win32::UniqueFile(CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool WriteAll(HANDLE file, const std::string& bytes) {

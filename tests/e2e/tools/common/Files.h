@@ -6,10 +6,10 @@
 #include "platform/win32/UniqueAny.h"
 
 // Every share mode is given unless told otherwise, so tests can read and delete the files at
-// any time. Empty on failure (CreateFileW's INVALID_HANDLE_VALUE is not kept).
+// any time. Empty on failure.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-tipball::win32::UniqueKernelHandle OpenOwnedFile(const std::wstring& path, DWORD access,
-                                                 DWORD disposition, DWORD share = kShareAll);
+tipball::win32::UniqueFile OpenOwnedFile(const std::wstring& path, DWORD access, DWORD disposition,
+                                         DWORD share = kShareAll);
 
 // One WriteFile of all the bytes; false unless every byte went out.
 bool WriteAll(HANDLE file, const std::string& bytes);

@@ -6,7 +6,7 @@
 #include "platform/win32/UniqueAny.h"
 
 struct LineLog {
-    tipball::win32::UniqueKernelHandle file;
+    tipball::win32::UniqueFile file;
     bool Open(const std::wstring& path);  // truncates
     void Write(const std::string& line);  // adds the newline
 };

@@ -32,11 +32,10 @@ void LeaveMarker(HMODULE self) {
                                 bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
     bytes.resize(n);
     bytes += "\n";
-    HANDLE opened =
-        CreateFileW(MarkerPath(self).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) return;
-    tipball::win32::UniqueKernelHandle file(opened);
+    const tipball::win32::UniqueFile file(CreateFileW(MarkerPath(self).c_str(), FILE_APPEND_DATA,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
     DWORD done = 0;
     // A marker that cannot be written is missing, which the test reports as not loaded.
     static_cast<void>(

@@ -7,7 +7,7 @@
 #include "platform/win32/UniqueAny.h"
 
 struct CommandFile {
-    tipball::win32::UniqueKernelHandle file;
+    tipball::win32::UniqueFile file;
     std::string pending;  // a line still missing its newline
 
     bool Open(const std::wstring& path);  // creates the file if it is not there yet

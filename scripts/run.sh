@@ -29,15 +29,37 @@ if [ $# -gt 1 ]; then
   exit 125
 fi
 
+# Whatever fails before tipball runs ends with 125 and one line saying what failed: the caller
+# must never take apt's or cmake's own status for one of tipball's exit codes.
+trap 'say "run.sh failed before tipball ran (line $LINENO: $BASH_COMMAND)"; exit 125' ERR
+
 build_lock
 say "checking the packages it needs (scripts/setup.sh; the first time this installs them)"
-bash "$root/scripts/setup.sh"
+# apt and dpkg print to stdout; ours carries the PNG's path alone.
+if ! bash "$root/scripts/setup.sh" >&2; then
+  trap - ERR
+  if [ "$(id -u)" -ne 0 ]; then
+    say "setting up failed: scripts/setup.sh could not install what it needs (it must run as root)"
+  else
+    say "setting up failed: scripts/setup.sh could not install what it needs (its messages are above)"
+  fi
+  exit 125
+fi
 say "building build/win"
 log=$root/build/run-build.log
-if ! configure_win "$root/build/win" || ! cmake --build "$root/build/win" >"$log" 2>&1; then
+: >"$log"
+if ! configure_win "$root/build/win" >>"$log" 2>&1; then
+  trap - ERR
+  tail -n 30 "$log" >&2
+  say "configuring build/win failed (full log: ${log#"$root"/})"
+  exit 125
+fi
+if ! cmake --build "$root/build/win" >>"$log" 2>&1; then
+  trap - ERR
   tail -n 30 "$log" >&2
   say "the build failed (full log: ${log#"$root"/})"
   exit 125
 fi
 build_unlock
+trap - ERR
 exec python3 "$root/scripts/run_balloon.py" --exe-dir "$root/build/win" "${opts[@]}" -- "${1-}"

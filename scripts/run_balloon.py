@@ -22,13 +22,23 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'e2e'))
+EXIT_NOT_RUN, EXIT_INTERRUPTED = 125, 130
 
-import programs  # noqa: E402
-import tipball as tb  # noqa: E402
-from basics import HarnessError, win_path  # noqa: E402
-from harness import tools_dir  # noqa: E402
-from standin import NIN_BALLOONUSERCLICK  # noqa: E402
-from world import LOCALES, WineWorld  # noqa: E402
+
+def say(line):
+    print('tipball: ' + line, file=sys.stderr, flush=True)
+
+
+try:
+    import programs
+    import tipball as tb
+    from basics import HarnessError, win_path
+    from harness import tools_dir
+    from standin import NIN_BALLOONUSERCLICK
+    from world import LOCALES, WineWorld
+except ImportError as e:  # a broken checkout: Python's own status 1 would read as tipball's
+    say('cannot load the Wine harness (tests/e2e): %s' % e)
+    sys.exit(EXIT_NOT_RUN)
 
 WORK_DIR = os.path.join(ROOT, 'build', 'run')
 SHOTS_DIR = os.path.join(ROOT, 'build', 'screenshots')
@@ -39,7 +49,6 @@ CLOSE_WAIT_S = 20
 COMMAND_WAIT_S = 15
 POLL_S = 0.1
 TTS_BALLOON = 0x40
-EXIT_NOT_RUN, EXIT_INTERRUPTED = 125, 130
 
 MEANINGS = {
     0: 'the balloon was shown and its display time ran out',
@@ -55,8 +64,12 @@ MEANINGS = {
 }
 
 
-def say(line):
-    print('tipball: ' + line, file=sys.stderr, flush=True)
+class Parser(argparse.ArgumentParser):
+    """argparse's own status for a bad option is 2, which reads as tipball's "gone"."""
+
+    def error(self, message):
+        say(message)
+        sys.exit(EXIT_NOT_RUN)
 
 
 def interrupt(_signum, _frame):
@@ -206,8 +219,7 @@ def explain(run, code):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = Parser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--exe-dir', required=True, help='the Windows build folder')
     parser.add_argument('--click', action='store_true',
                         help='click the balloon once it is up, so its command runs')
@@ -284,4 +296,9 @@ def main():
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    try:
+        status = main()
+    except Exception as e:  # noqa: BLE001  (a traceback's status 1 would read as tipball's)
+        say('run_balloon.py failed: %s: %s' % (type(e).__name__, e))
+        status = EXIT_NOT_RUN
+    sys.exit(status)

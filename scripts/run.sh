@@ -30,7 +30,9 @@ if [ $# -gt 1 ]; then
 fi
 
 # Whatever fails before tipball runs ends with 125 and one line saying what failed: the caller
-# must never take apt's or cmake's own status for one of tipball's exit codes.
+# must never take apt's or cmake's own status for one of tipball's exit codes. errtrace: the
+# trap holds inside the functions of lib.sh too.
+set -E
 trap 'say "run.sh failed before tipball ran (line $LINENO: $BASH_COMMAND)"; exit 125' ERR
 
 build_lock

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Runs every test: the format of the C++ files, unit tests on Linux (plain, then under ASan +
-# UBSan), the exe's own checks, the release zip (signed and unsigned) and its manifests, two
-# builds of the committed tree that must give the same exe, a 60 s fuzz smoke of the start-up,
-# and the end-to-end runs under Wine in code pages 936 and 1252.
+# Runs every test: the format of the C++ files, the README checks, unit tests on Linux (plain,
+# then under ASan + UBSan), the exe's own checks, the release zip (signed and unsigned) and its
+# manifests, two builds of the committed tree that must give the same exe, a 60 s fuzz smoke of
+# the start-up, and the end-to-end runs under Wine in code pages 936 and 1252.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 
 status=0
-# First, as it takes a second and needs no build.
+# First, as they take seconds and need no build.
 echo "== format: every C++ file as clang-format 14 writes it"
 bash "$root/scripts/check_format.sh" || status=1
+python3 -m unittest discover -s "$root/tests/docs" || status=1  # the README's two languages; run.sh
 
 bash "$root/scripts/build.sh"
 

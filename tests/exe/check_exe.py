@@ -76,6 +76,9 @@ STRING_NAMES = ("Comments", "CompanyName", "FileDescription", "FileVersion", "In
                 "LegalCopyright", "LegalTrademarks", "OriginalFilename", "ProductName",
                 "ProductVersion")
 TRANSLATION = (0x0804, 1200)
+# Task Manager, the file's Properties and the notification settings of Windows 10 and 11 name the
+# program by its file description: short and recognisable.
+FILE_DESCRIPTION = "tipball"
 
 
 def check_headers(pe):
@@ -273,6 +276,9 @@ def check_strings(tables):
     faults += [f"version string {name} is {strings[name]!r}, expected {VERSION_TEXT!r}"
                for name in ("FileVersion", "ProductVersion")
                if strings.get(name) and strings[name] != VERSION_TEXT]
+    if strings.get("FileDescription") and strings["FileDescription"] != FILE_DESCRIPTION:
+        faults.append(f"version string FileDescription is {strings['FileDescription']!r}, "
+                      f"expected {FILE_DESCRIPTION!r}")
     return faults
 
 

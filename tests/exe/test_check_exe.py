@@ -146,6 +146,10 @@ class CheckExeTest(unittest.TestCase):
             "images out of order": cls.build("order", rc, swap_first_two_images(cls.icon)),
             "a string missing": cls.build(
                 "nostring", rc.replace('VALUE "LegalTrademarks"', "//"), cls.icon),
+            "a long description": cls.build(
+                "description", rc.replace('"FileDescription", "tipball"',
+                                          '"FileDescription", "tipball tray balloon notifier"'),
+                cls.icon),
             "no resources": cls.build("bare", None, cls.icon),
             "shared libstdc++": cls.build("shared", rc, cls.icon, source="main.cpp", static=False),
             "no manifest": cls.build(
@@ -213,6 +217,8 @@ class CheckExeTest(unittest.TestCase):
              "lists 16x16@8, 32x32@8, 48x48@32"),
             ("a string missing", self.exes["a string missing"],
              "LegalTrademarks is missing or empty"),
+            ("a long description", self.exes["a long description"],
+             "FileDescription is 'tipball tray balloon notifier', expected 'tipball'"),
             ("no resources", self.exes["no resources"], "no icon group 1"),
             ("shared libstdc++", self.exes["shared libstdc++"], "imports libstdc++-6.dll"),
             ("x64 machine", pe_field(good, 4, "<H", 0x8664), "expected i386"),

@@ -8,8 +8,9 @@
 #   --locale en    code page 1252 instead of 936 (or TIPBALL_LC_ALL=en_US.UTF-8)
 # Ctrl-C closes tipball (it removes its icon) and ends Wine.
 # Exit status: tipball's own exit code (0 shown and timed out, 1 bad parameters, ...: the
-# README's table); 125 when tipball could not be run (build failed, no X server, Wine failed);
-# 130 when interrupted.
+# README's table); 125 when tipball could not be run (packages not installed, configure or build
+# failed, no X server, Wine failed), with one line on stderr saying which; 130 when interrupted.
+# Stdout carries the PNG's path and nothing else, apt's and the build's output included.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 

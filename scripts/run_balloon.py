@@ -9,8 +9,8 @@ and tray, where it saves a screenshot once Wine has drawn the balloon and prints
 stderr. --click posts the shell's balloon-click code to tipball once the balloon is up, so its
 click command runs. Ctrl-C closes tipball politely (it deletes its icon) and ends Wine.
 
-Exit status: tipball's own exit code; 125 when tipball could not be run at all (no X server,
-Wine failed); 130 when interrupted.
+Exit status: tipball's own exit code; 125 when tipball could not be run at all (a bad option,
+no X server, Wine failed, the harness missing); 130 when interrupted.
 """
 import argparse
 import datetime

@@ -11,7 +11,8 @@ status=0
 # First, as they take seconds and need no build.
 echo "== format: every C++ file as clang-format 14 writes it"
 bash "$root/scripts/check_format.sh" || status=1
-python3 -m unittest discover -s "$root/tests/docs" || status=1  # the README's two languages; run.sh
+echo "== docs: the README's two languages hold together; run.sh's failures before tipball runs"
+python3 -m unittest discover -s "$root/tests/docs" || status=1
 
 bash "$root/scripts/build.sh"
 

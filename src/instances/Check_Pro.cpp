@@ -32,8 +32,9 @@ class CensusVisitor final : public WindowVisitor {
 
 bool CountTitleWindow(Platform& platform, WindowId window, std::u16string_view expectedTitle) {
     TitleBuffer.fill(u'\0');
-    char ansi[kTitleBufferSize];
-    ansi[0] = '\0';  // a caption that cannot be read stays empty
+    // All zero: a caption that cannot be read stays empty, and a cut inside a UTF-8 character
+    // may leave bytes before the system's NUL unwritten.
+    char ansi[kTitleBufferSize] = {};
     platform.GetWindowTextA(window, ansi, static_cast<int>(kTitleBufferSize));
     // The caption ends at the first zero byte in every ANSI code page (no trail byte is zero);
     // at most 1023 bytes of it are ever read. Decoding straight into the buffer keeps the

@@ -63,6 +63,32 @@ const AnsiCase kToAnsi[] = {
      "a\x81"
      "b"},
     {"other C1 control", 1252, u"\u0080", "?"},
+    // The UTF-8 code page holds every character, a supplementary one as one 4-byte sequence.
+    {"ASCII", 65001, u"tip ball 1;;x", "tip ball 1;;x"},
+    {"Chinese", 65001, u"气泡 调用参数",
+     "\xE6\xB0\x94\xE6\xB3\xA1\x20\xE8\xB0\x83\xE7\x94\xA8\xE5\x8F\x82\xE6\x95\xB0"},
+    {"ideographic space", 65001, u"a\u3000b",
+     "a\xE3\x80\x80"
+     "b"},
+    {"fullwidth quote", 65001, u"\uFF02", "\xEF\xBC\x82"},
+    {"accented Latin", 65001, u"Café", "Caf\xC3\xA9"},
+    {"euro sign", 65001, u"€", "\xE2\x82\xAC"},
+    {"supplementary character", 65001, u"a\U0001F600b",
+     "a\xF0\x9F\x98\x80"
+     "b"},
+    // A lone half of a pair has no UTF-8 form: it becomes U+FFFD, never '?'.
+    {"lone high surrogate", 65001,
+     u"a\xD800"
+     u"b",
+     "a\xEF\xBF\xBD"
+     "b"},
+    {"lone low surrogate", 65001,
+     u"a\xDC00"
+     u"b",
+     "a\xEF\xBF\xBD"
+     "b"},
+    {"high surrogate at the end", 65001, u"ab\xD83D", "ab\xEF\xBF\xBD"},
+    {"pair in the wrong order", 65001, u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
 };
 
 // Bytes of the code page to text.
@@ -80,6 +106,20 @@ const AnsiCase kFromAnsi[] = {
     {"byte the code page leaves unassigned", 1252, u"a\u0081b",
      "a\x81"
      "b"},
+    {"ASCII", 65001, u"tip ball", "tip ball"},
+    {"Chinese", 65001, u"气泡 调用参数",
+     "\xE6\xB0\x94\xE6\xB3\xA1\x20\xE8\xB0\x83\xE7\x94\xA8\xE5\x8F\x82\xE6\x95\xB0"},
+    {"supplementary character", 65001, u"a\U0001F600b",
+     "a\xF0\x9F\x98\x80"
+     "b"},
+    // What is no UTF-8 becomes U+FFFD.
+    {"byte that is never UTF-8", 65001, u"a\uFFFDb",
+     "a\xFF"
+     "b"},
+    {"lone continuation byte", 65001, u"a\uFFFDb",
+     "a\x80"
+     "b"},
+    {"lead byte at the end", 65001, u"a\uFFFD", "a\xE4"},
 };
 
 struct IntoCase {
@@ -100,6 +140,11 @@ const IntoCase kFromAnsiInto[] = {
     {"nothing to convert", 936, "", 8, u""},
     {"short buffer", 1252, "Caf\xE9 cr\xE8me", 4, u"Café"},
     {"no room", 1252, "abc", 0, u""},
+    {"fits exactly", 65001, "\xE6\xB0\x94\xE6\xB3\xA1", 2, u"气泡"},
+    {"short buffer", 65001, "\xE6\xB0\x94\xE6\xB3\xA1\x20\xE8\xB0\x83", 3, u"气泡 "},
+    {"room for a pair", 65001, "\xF0\x9F\x98\x80\xF0\x9F\x98\x81", 2, u"\U0001F600"},
+    {"room for half a pair", 65001, "a\xF0\x9F\x98\x80", 2, u"a"},
+    {"room for half of the only pair", 65001, "\xF0\x9F\x98\x80", 1, u""},
 };
 
 struct CaptionCase {
@@ -113,6 +158,8 @@ struct CaptionCase {
 constexpr std::u16string_view kChineseCaption = u"气泡 调用参数";
 constexpr std::string_view kChineseCaptionAnsi =
     "\xC6\xF8\xC5\xDD\x20\xB5\xF7\xD3\xC3\xB2\xCE\xCA\xFD";
+constexpr std::string_view kChineseCaptionUtf8 =
+    "\xE6\xB0\x94\xE6\xB3\xA1\x20\xE8\xB0\x83\xE7\x94\xA8\xE5\x8F\x82\xE6\x95\xB0";
 
 // A caption of another program read as the census reads it; a short buffer is cut at its last
 // byte before the NUL, even inside a double-byte character.
@@ -125,6 +172,13 @@ const CaptionCase kCaptions[] = {
     {"room for one byte", 936, kChineseCaption, 2, kChineseCaptionAnsi.substr(0, 1)},
     {"room to spare", 1252, u"Café 中文", 1024, "Caf\xE9 ??"},
     {"short buffer", 1252, u"Café 中文", 5, "Caf\xE9"},
+    {"room to spare", 65001, kChineseCaption, 1024, kChineseCaptionUtf8},
+    {"room for the NUL just", 65001, kChineseCaption, 20, kChineseCaptionUtf8},
+    {"room for whole characters", 65001, kChineseCaption, 8, kChineseCaptionUtf8.substr(0, 7)},
+    {"room for the NUL only", 65001, kChineseCaption, 1, ""},
+    // A cut inside a character is left out here: Wine keeps some of its bytes or none, and
+    // leaves bytes before the NUL unwritten; the census reads into a zeroed buffer for that.
+    {"room to spare", 65001, u"a\U0001F600", 1024, "a\xF0\x9F\x98\x80"},
 };
 
 // Census-sized: 600 two-byte characters in a 1024-byte buffer keep 511 and a half.
@@ -223,15 +277,44 @@ void CaptionCases(Results& results, Platform& platform, Desktop& desktop, unsign
         Compare(results, std::string("GetWindowTextA: ") + c.name,
                 ReadCaption(platform, window, c.maxCount), std::string(c.ansi), Bytes);
     }
-    if (codePage == 936) {
+    if (codePage == 936 || codePage == 65001) {
         const WindowId window =
             desktop.MakeForeignWindow(std::u16string(kLongCaptionCharacters, u'气'));
         std::string want;
-        for (int i = 0; i < (kCensusBuffer - 1) / 2; ++i) want += "\xC6\xF8";
-        want += "\xC6";
+        if (codePage == 936) {
+            for (int i = 0; i < (kCensusBuffer - 1) / 2; ++i) want += "\xC6\xF8";
+            want += "\xC6";
+        } else {
+            // 341 three-byte characters fill the 1023 bytes before the NUL exactly.
+            for (int i = 0; i < (kCensusBuffer - 1) / 3; ++i) want += "\xE6\xB0\x94";
+        }
         Compare(results, "GetWindowTextA: a caption longer than the census buffer",
                 ReadCaption(platform, window, kCensusBuffer), want, Bytes);
     }
+}
+
+// The environment as the usage help reads it (windir): a value of any length comes back whole.
+void EnvironmentCases(Results& results, Platform& platform, Desktop& desktop) {
+    std::u16string mixed;
+    while (mixed.size() < 4000) mixed += u"C:\\气泡 ";
+    const struct {
+        const char* name;
+        std::u16string value;
+    } values[] = {
+        {"one character", u"x"},
+        {"255 characters", std::u16string(255, u'a')},
+        {"256 characters", std::u16string(256, u'b')},
+        {"257 characters", std::u16string(257, u'c')},
+        {"300 characters", std::u16string(300, u'd')},
+        {"4000 characters, Chinese among them", mixed.substr(0, 4000)},
+    };
+    for (const auto& v : values) {
+        desktop.SetEnvironment(u"TIPBALL_CONTRACT_VALUE", v.value);
+        Compare(results, std::string("GetEnvironmentValue: ") + v.name,
+                platform.GetEnvironmentValue(u"TIPBALL_CONTRACT_VALUE"), v.value, Units);
+    }
+    Compare(results, "GetEnvironmentValue: a variable that is not set",
+            platform.GetEnvironmentValue(u"TIPBALL_CONTRACT_UNSET"), std::u16string(), Units);
 }
 
 // Counts what reaches the program's windows.
@@ -333,6 +416,7 @@ std::vector<CaseResult> RunContract(Platform& platform, Desktop& desktop, unsign
     Results results(codePage);
     ConversionCases(results, platform, codePage);
     CaptionCases(results, platform, desktop, codePage);
+    EnvironmentCases(results, platform, desktop);
     TrayCases(results, platform, desktop);
     return std::move(results.list);
 }

@@ -18,6 +18,8 @@ class Desktop {
     virtual WindowId MakeForeignWindow(std::u16string_view caption) = 0;
     // SendMessage: returns once the window has handled the message.
     virtual void Send(WindowId window, std::uint32_t message, std::uint32_t lParam) = 0;
+    // Sets a variable of the environment the program reads.
+    virtual void SetEnvironment(std::u16string_view name, std::u16string_view value) = 0;
 
   protected:
     ~Desktop() = default;
@@ -29,8 +31,8 @@ struct CaseResult {
     std::string detail;  // what differed, in ASCII
 };
 
-// Runs every case of this ANSI code page (936 or 1252). The platform must not have made its
-// windows yet: the tray cases make both.
+// Runs every case of this ANSI code page (936, 1252 or 65001, UTF-8). The platform must not have
+// made its windows yet: the tray cases make both.
 std::vector<CaseResult> RunContract(Platform& platform, Desktop& desktop, unsigned codePage);
 
 }  // namespace tipball::contract

@@ -30,6 +30,11 @@ class Win32Desktop final : public Desktop {
         static_cast<void>(SendMessageW(reinterpret_cast<HWND>(static_cast<UINT_PTR>(window)),
                                        message, kIconId, static_cast<LPARAM>(lParam)));
     }
+    void SetEnvironment(std::u16string_view name, std::u16string_view value) override {
+        static_cast<void>(
+            SetEnvironmentVariableW(std::wstring(name.begin(), name.end()).c_str(),
+                                    std::wstring(value.begin(), value.end()).c_str()));
+    }
 
   private:
     ForeignWindows foreign;
@@ -53,7 +58,7 @@ int RunCases(const wchar_t* reportPath) {
     }
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     const unsigned codePage = GetACP();
-    if (codePage != 936 && codePage != 1252) {
+    if (codePage != 936 && codePage != 1252 && codePage != CP_UTF8) {
         const std::string line = "no cases for code page " + std::to_string(codePage) + "\n";
         Write(report.get(), line);
         Write(out, line);

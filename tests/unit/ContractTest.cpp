@@ -19,6 +19,9 @@ class FakeDesktop final : public contract::Desktop {
     void Send(WindowId window, std::uint32_t message, std::uint32_t lParam) override {
         platform.SendWindowMessage(window, message, lParam);
     }
+    void SetEnvironment(std::u16string_view name, std::u16string_view value) override {
+        platform.environment[std::u16string(name)] = std::u16string(value);
+    }
 
   private:
     FakePlatform& platform;
@@ -26,7 +29,7 @@ class FakeDesktop final : public contract::Desktop {
 
 // The same cases run under Wine against the Win32 layer (tests/e2e/test_contract.py).
 TEST(PlatformContract, TheFakeKeepsWhatTheWin32LayerDoes) {
-    for (unsigned codePage : {936u, 1252u}) {
+    for (unsigned codePage : {936u, 1252u, 65001u}) {
         FakePlatform platform(codePage);
         FakeDesktop desktop(platform);
         const std::vector<contract::CaseResult> results =

@@ -40,6 +40,106 @@ std::size_t CharacterUnits(std::u16string_view text, std::size_t i) {
     return IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
 }
 
+constexpr unsigned kUtf8 = 65001;
+constexpr char16_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::uint32_t codePoint, std::string& out) {
+    const auto byte = [&out](std::uint32_t b) { out.push_back(static_cast<char>(b)); };
+    if (codePoint < 0x80) {
+        byte(codePoint);
+    } else if (codePoint < 0x800) {
+        byte(0xC0 | codePoint >> 6);
+        byte(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        byte(0xE0 | codePoint >> 12);
+        byte(0x80 | (codePoint >> 6 & 0x3F));
+        byte(0x80 | (codePoint & 0x3F));
+    } else {
+        byte(0xF0 | codePoint >> 18);
+        byte(0x80 | (codePoint >> 12 & 0x3F));
+        byte(0x80 | (codePoint >> 6 & 0x3F));
+        byte(0x80 | (codePoint & 0x3F));
+    }
+}
+
+// Character by character, as WideCharToMultiByte(CP_UTF8) without flags: a pair is one
+// 4-byte sequence, a lone half of one becomes U+FFFD.
+std::string ToUtf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (CharacterUnits(text, i) == 2) {
+            AppendUtf8(0x10000 + ((text[i] - 0xD800u) << 10) + (text[i + 1] - 0xDC00u), out);
+            i += 2;
+            continue;
+        }
+        const char16_t unit = text[i++];
+        AppendUtf8(IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : unit, out);
+    }
+    return out;
+}
+
+void AppendUtf16(std::uint32_t codePoint, std::u16string& out) {
+    if (codePoint < 0x10000) {
+        out.push_back(static_cast<char16_t>(codePoint));
+    } else {
+        out.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+    }
+}
+
+// As MultiByteToWideChar(CP_UTF8) without flags: each ill-formed piece (the longest start of a
+// sequence that could still have been valid, or one byte) becomes one U+FFFD.
+std::u16string FromUtf8(std::string_view bytes) {
+    std::u16string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        std::size_t more = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
+        std::uint32_t codePoint = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            codePoint = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            codePoint = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;   // no overlong forms
+            if (lead == 0xED) high = 0x9F;  // no encoded surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            codePoint = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+        }
+        std::size_t taken = 1;
+        bool whole = more > 0;
+        for (std::size_t k = 0; k < more; ++k, low = 0x80, high = 0xBF) {
+            if (i + taken >= bytes.size()) {
+                whole = false;
+                break;
+            }
+            const auto next = static_cast<unsigned char>(bytes[i + taken]);
+            if (next < low || next > high) {
+                whole = false;
+                break;
+            }
+            codePoint = codePoint << 6 | (next & 0x3F);
+            ++taken;
+        }
+        if (whole) {
+            AppendUtf16(codePoint, out);
+        } else {
+            out.push_back(kReplacement);
+        }
+        i += taken;
+    }
+    return out;
+}
+
 // Converts one UTF-16 unit; false when the code page has no form for it.
 bool ConvertOne(iconv_t handle, char16_t unit, std::string& out) {
     char input[2];
@@ -68,12 +168,12 @@ std::uint32_t Uint32At(const NotifyRecordBytes& record, std::size_t offset) {
 
 FakePlatform::FakePlatform(unsigned codePage)
     : codePage(codePage),
-      toAnsi(Open(CodePageName(codePage).c_str(), "UTF-16LE")),
-      fromAnsi(Open("UTF-16LE", CodePageName(codePage).c_str())) {}
+      toAnsi(codePage == kUtf8 ? nullptr : Open(CodePageName(codePage).c_str(), "UTF-16LE")),
+      fromAnsi(codePage == kUtf8 ? nullptr : Open("UTF-16LE", CodePageName(codePage).c_str())) {}
 
 FakePlatform::~FakePlatform() {
-    iconv_close(static_cast<iconv_t>(toAnsi));
-    iconv_close(static_cast<iconv_t>(fromAnsi));
+    if (toAnsi) iconv_close(static_cast<iconv_t>(toAnsi));
+    if (fromAnsi) iconv_close(static_cast<iconv_t>(fromAnsi));
 }
 
 void FakePlatform::At(std::uint32_t time, std::function<void()> action) {
@@ -257,6 +357,7 @@ std::u16string FakePlatform::GetEnvironmentValue(std::u16string_view name) {
 }
 
 std::string FakePlatform::ToAnsi(std::u16string_view text) {
+    if (codePage == kUtf8) return ToUtf8(text);
     // Unit by unit, as the system converts to a table code page: a surrogate pair, which no
     // such code page holds, becomes two '?'.
     std::string ansi;
@@ -273,6 +374,7 @@ std::string FakePlatform::ToAnsi(std::u16string_view text) {
 }
 
 std::u16string FakePlatform::FromAnsi(std::string_view bytes) {
+    if (codePage == kUtf8) return FromUtf8(bytes);
     std::u16string wide;
     auto handle = static_cast<iconv_t>(fromAnsi);
     std::string input(bytes);

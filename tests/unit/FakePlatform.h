@@ -52,7 +52,8 @@ struct MessageBoxCall {
 // records the shell received, and tray events queued for the message pump.
 class FakePlatform final : public Platform {
   public:
-    // The system ANSI code page: 936 or 1252.
+    // The system ANSI code page as Windows numbers it; 65001 is UTF-8, as with Windows' option
+    // "Use Unicode UTF-8 for worldwide language support".
     explicit FakePlatform(unsigned codePage = 936);
     ~FakePlatform() override;
     const unsigned codePage;

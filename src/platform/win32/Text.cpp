@@ -44,7 +44,11 @@ std::size_t Win32Platform::FromAnsiInto(std::string_view bytes, char16_t* out,
         MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
                             reinterpret_cast<wchar_t*>(out), static_cast<int>(capacity));
     if (units > 0 || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-        return static_cast<std::size_t>(units);
+        // Wine fills a short buffer from UTF-8 and counts it written, the first half of a pair
+        // among it; a whole conversion never ends in a high surrogate.
+        std::size_t kept = static_cast<std::size_t>(units);
+        if (kept > 0 && IS_HIGH_SURROGATE(out[kept - 1])) --kept;
+        return kept;
     }
     // Too long for the buffer: the system writes nothing usable, so keep the whole characters
     // that fit, never the first half of a surrogate pair.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace tipball::testing {
@@ -185,11 +186,25 @@ void FakePlatform::TrayEventAt(std::uint32_t time, std::uint32_t lParam) {
 }
 
 void FakePlatform::ShellRestartAt(std::uint32_t time) {
-    At(time, [this] {
-        calls.push_back("shell restart");
-        iconsUp.clear();
-        eventHandler->TaskbarCreated();
-    });
+    At(time, [this] { DeliverShellRestart(); });
+}
+
+void FakePlatform::DeliverShellRestart() {
+    calls.push_back("shell restart");
+    iconsUp.clear();
+    eventHandler->TaskbarCreated();
+}
+
+void FakePlatform::ThrowAt(std::string call, int nth) {
+    throwingCall = std::move(call);
+    throwingCallsLeft = nth;
+}
+
+void FakePlatform::Enter(std::string_view call) {
+    if (call != throwingCall || --throwingCallsLeft > 0) return;
+    throwingCall.clear();  // once: what the test reads afterwards works again
+    calls.push_back("throw at " + std::string(call));
+    throw std::bad_alloc();
 }
 
 void FakePlatform::CloseAt(std::uint32_t time) {
@@ -237,12 +252,14 @@ int FakePlatform::Calls(std::uint32_t message) const {
 }
 
 void FakePlatform::CreateAppWindow(std::u16string_view caption) {
+    Enter("app window");
     appWindow = nextWindow++;
     windows.push_back({appWindow, std::u16string(caption), appWindowReadable});
     calls.push_back("app window");
 }
 
 WindowId FakePlatform::CreateHostWindow(std::u16string_view caption, WindowEventHandler& handler) {
+    Enter("host window");
     hostWindow = nextWindow++;
     windows.push_back({hostWindow, std::u16string(caption)});
     eventHandler = &handler;
@@ -251,10 +268,12 @@ WindowId FakePlatform::CreateHostWindow(std::u16string_view caption, WindowEvent
 }
 
 void FakePlatform::HideWindow(WindowId window) {
+    Enter("hide");
     calls.push_back(window == hostWindow ? "hide host" : "hide");
 }
 
 void FakePlatform::PumpMessages() {
+    Enter("pump");
     calls.push_back("pump");
     // Take the due actions out first: an action may pump again (a nested hold).
     std::vector<Scheduled> due;
@@ -272,27 +291,48 @@ void FakePlatform::EndProcess(std::uint32_t exitCode) {
 }
 
 void FakePlatform::EnumWindows(WindowVisitor& visitor) {
+    Enter("census");
     calls.push_back("census");
+    // The visitor reads each caption by id: an index keeps a census of many windows linear.
     const std::vector<FakeWindow> snapshot = windows;
+    std::unordered_map<WindowId, const FakeWindow*> index;
+    for (const FakeWindow& window : snapshot) index.emplace(window.id, &window);
+    enumerated = &index;
+    struct Done {
+        FakePlatform& platform;
+        ~Done() { platform.enumerated = nullptr; }
+    } done{*this};
     for (const FakeWindow& window : snapshot) visitor.Visit(window.id);
 }
 
+const FakeWindow* FakePlatform::FindWindow(WindowId window) const {
+    if (enumerated) {
+        const auto found = enumerated->find(window);
+        return found == enumerated->end() ? nullptr : found->second;
+    }
+    const auto found = std::find_if(windows.begin(), windows.end(),
+                                    [window](const FakeWindow& w) { return w.id == window; });
+    return found == windows.end() ? nullptr : &*found;
+}
+
 void FakePlatform::GetWindowTextA(WindowId window, char* buffer, int maxCount) {
-    auto found = std::find_if(windows.begin(), windows.end(),
-                              [window](const FakeWindow& w) { return w.id == window; });
-    if (found == windows.end() || !found->readable || maxCount <= 0) return;
+    Enter("window text");
+    const FakeWindow* found = FindWindow(window);
+    if (!found || !found->readable || maxCount <= 0) return;
     // Cut at the byte, as the system does: even inside a double-byte character.
-    const std::string ansi = ToAnsi(found->caption);
+    const std::string ansi = ConvertToAnsi(found->caption);
     const std::size_t copied = std::min(ansi.size(), static_cast<std::size_t>(maxCount - 1));
     std::memcpy(buffer, ansi.data(), copied);
     buffer[copied] = '\0';
 }
 
 bool FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordBytes& record) {
-    calls.push_back(message == kNimAdd      ? "add"
-                    : message == kNimModify ? "modify"
-                    : message == kNimDelete ? "delete"
-                                            : "notify");
+    const char* name = message == kNimAdd      ? "add"
+                       : message == kNimModify ? "modify"
+                       : message == kNimDelete ? "delete"
+                                               : "notify";
+    Enter(name);
+    calls.push_back(name);
     if (whileShellCall) whileShellCall(message);
     const auto key =
         std::make_pair(Uint32At(record, record::kHWnd), Uint32At(record, record::kUID));
@@ -319,17 +359,20 @@ bool FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordByt
 
 IconId FakePlatform::LoadImageA(std::uint32_t instance, const std::string& name, std::uint32_t type,
                                 int width, int height, std::uint32_t flags) {
+    Enter("load image");
     imageLoads.push_back({instance, name, type, width, height, flags});
     auto found = icons.find(name);
     return found == icons.end() ? 0 : found->second;
 }
 
 void FakePlatform::Sleep(std::uint32_t milliseconds) {
+    Enter("sleep");
     calls.push_back("sleep " + std::to_string(milliseconds));
     now += milliseconds;
 }
 
 bool FakePlatform::StartProcess(std::u16string_view commandLine, ShowState show) {
+    Enter("start");
     calls.push_back("start");
     started.push_back({std::u16string(commandLine), show});
     return !startFails;
@@ -337,6 +380,7 @@ bool FakePlatform::StartProcess(std::u16string_view commandLine, ShowState show)
 
 void FakePlatform::ShowMessageBox(WindowId owner, std::u16string_view text,
                                   std::u16string_view caption, std::uint32_t style) {
+    Enter("message box");
     calls.push_back("message box");
     messageBoxes.push_back({owner, std::u16string(text), std::u16string(caption), style});
     if (whileMessageBoxOpen) whileMessageBoxOpen();
@@ -345,6 +389,7 @@ void FakePlatform::ShowMessageBox(WindowId owner, std::u16string_view text,
 
 bool FakePlatform::SetClipboardText(WindowId owner, const std::string& ansiText,
                                     std::u16string_view unicodeText) {
+    Enter("clipboard");
     calls.push_back("clipboard");
     if (clipboardFails) return false;
     clipboardWrites.push_back({owner, ansiText, std::u16string(unicodeText)});
@@ -352,11 +397,37 @@ bool FakePlatform::SetClipboardText(WindowId owner, const std::string& ansiText,
 }
 
 std::u16string FakePlatform::GetEnvironmentValue(std::u16string_view name) {
+    Enter("environment");
     auto found = environment.find(std::u16string(name));
     return found == environment.end() ? std::u16string() : found->second;
 }
 
+std::uint32_t FakePlatform::TimeGetTime() {
+    Enter("time");
+    return now;
+}
+
+std::u16string FakePlatform::CommandLine() {
+    Enter("command line");
+    return commandLine;
+}
+
+std::uint32_t FakePlatform::ModuleInstance() {
+    Enter("module instance");
+    return kModuleInstance;
+}
+
 std::string FakePlatform::ToAnsi(std::u16string_view text) {
+    Enter("to ansi");
+    return ConvertToAnsi(text);
+}
+
+std::u16string FakePlatform::FromAnsi(std::string_view bytes) {
+    Enter("from ansi");
+    return ConvertFromAnsi(bytes);
+}
+
+std::string FakePlatform::ConvertToAnsi(std::u16string_view text) {
     if (codePage == kUtf8) return ToUtf8(text);
     // Unit by unit, as the system converts to a table code page: a surrogate pair, which no
     // such code page holds, becomes two '?'.
@@ -373,7 +444,7 @@ std::string FakePlatform::ToAnsi(std::u16string_view text) {
     return ansi;
 }
 
-std::u16string FakePlatform::FromAnsi(std::string_view bytes) {
+std::u16string FakePlatform::ConvertFromAnsi(std::string_view bytes) {
     if (codePage == kUtf8) return FromUtf8(bytes);
     std::u16string wide;
     auto handle = static_cast<iconv_t>(fromAnsi);
@@ -409,7 +480,8 @@ std::u16string FakePlatform::FromAnsi(std::string_view bytes) {
 
 std::size_t FakePlatform::FromAnsiInto(std::string_view bytes, char16_t* out,
                                        std::size_t capacity) {
-    const std::u16string wide = FromAnsi(bytes);
+    Enter("from ansi into");
+    const std::u16string wide = ConvertFromAnsi(bytes);
     std::size_t units = std::min(wide.size(), capacity);
     // A cut keeps whole characters: never the first half of a surrogate pair.
     if (units < wide.size() && units > 0 && CharacterUnits(wide, units - 1) == 2) --units;

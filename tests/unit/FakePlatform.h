@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -114,8 +116,16 @@ class FakePlatform final : public Platform {
     // the callback message of the last record that named one, sent to that record's window.
     void DeliverTrayEvent(std::uint32_t lParam);
     void DeliverClose();
+    void DeliverShellRestart();
     // SendMessage to a window, as the program's window procedures handle it.
     void SendWindowMessage(WindowId window, std::uint32_t message, std::uint32_t lParam);
+
+    // The nth call by that name, from now on, throws std::bad_alloc, as a call that runs out
+    // of memory would: "app window", "host window", "hide", "pump", "command line",
+    // "module instance", "census", "window text", "add", "modify", "delete", "load image",
+    // "time", "sleep", "start", "message box", "clipboard", "environment", "to ansi",
+    // "from ansi", "from ansi into". Only one call at a time, and only once.
+    void ThrowAt(std::string call, int nth = 1);
 
     WindowId AddForeignWindow(std::u16string caption);
     WindowId appWindow = 0;
@@ -128,8 +138,8 @@ class FakePlatform final : public Platform {
     WindowId CreateHostWindow(std::u16string_view caption, WindowEventHandler& handler) override;
     void HideWindow(WindowId window) override;
     void PumpMessages() override;
-    std::uint32_t ModuleInstance() override { return kModuleInstance; }
-    std::u16string CommandLine() override { return commandLine; }
+    std::uint32_t ModuleInstance() override;
+    std::u16string CommandLine() override;
     [[noreturn]] void EndProcess(std::uint32_t exitCode) override;
 
     void EnumWindows(WindowVisitor& visitor) override;
@@ -139,7 +149,7 @@ class FakePlatform final : public Platform {
     IconId LoadImageA(std::uint32_t instance, const std::string& name, std::uint32_t type,
                       int width, int height, std::uint32_t flags) override;
 
-    std::uint32_t TimeGetTime() override { return now; }
+    std::uint32_t TimeGetTime() override;
     void Sleep(std::uint32_t milliseconds) override;
 
     bool StartProcess(std::u16string_view commandLine, ShowState show) override;
@@ -162,6 +172,15 @@ class FakePlatform final : public Platform {
         std::function<void()> action;
     };
     std::vector<Scheduled> scheduled;
+    void Enter(std::string_view call);
+    std::string throwingCall;
+    int throwingCallsLeft = 0;
+    const FakeWindow* FindWindow(WindowId window) const;
+    // Set while an enumeration runs: its windows by id.
+    const std::unordered_map<WindowId, const FakeWindow*>* enumerated = nullptr;
+    // The conversions themselves, for the fake's own use.
+    std::string ConvertToAnsi(std::u16string_view text);
+    std::u16string ConvertFromAnsi(std::string_view bytes);
     WindowEventHandler* eventHandler = nullptr;
     WindowId nextWindow = 0x10010;
     void* toAnsi;

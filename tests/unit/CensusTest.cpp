@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "ExpectedTexts.h"
 #include "Printable.h"
 #include "Program.h"
-#include "instances/AppTitle.h"
 #include "instances/Check_Pro.h"
 
 namespace tipball {
@@ -13,7 +13,7 @@ namespace {
 using testing::FakePlatform;
 using testing::RunProgram;
 
-const std::u16string kTitle(kAppTitle);
+const std::u16string kTitle(expected::kAppTitle);
 
 int Census(FakePlatform& platform) {
     return Check_Pro::TakeCensus(platform, Check_Pro::CensusTitle(platform));
@@ -56,7 +56,7 @@ TEST(Census, CountsWindowsCaptionedWithTheAppTitle) {
 TEST(Census, CountsItsOwnWindowOnEveryCodePage) {
     for (unsigned codePage : {936u, 1252u, 932u, 1251u, 437u}) {
         FakePlatform platform(codePage);
-        platform.CreateAppWindow(kAppTitle);
+        platform.CreateAppWindow(expected::kAppTitle);
         EXPECT_EQ(Census(platform), 1) << codePage;
     }
 }

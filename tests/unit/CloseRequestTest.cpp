@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "ExpectedTexts.h"
 #include "Program.h"
-#include "instances/AppTitle.h"
 
 namespace tipball {
 namespace {
@@ -24,7 +24,7 @@ TEST(CloseRequest, DeletesTheIconAndEndsAtOnceInEveryState) {
     } cases[] = {
         {"start wait behind an older copy", u"9000;;T;;text",
          [](FakePlatform& p) {
-             p.AddForeignWindow(std::u16string(kAppTitle));
+             p.AddForeignWindow(std::u16string(expected::kAppTitle));
              p.CloseAt(kStart + 500);
          },
          6, 0},

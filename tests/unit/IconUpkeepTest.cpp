@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "ExpectedTexts.h"
 #include "Program.h"
-#include "instances/AppTitle.h"
 
 namespace tipball {
 namespace {
@@ -52,7 +52,7 @@ TEST(IconUpkeep, AddsTheSameBalloonAgainWhenTheShellRestartsAndKeepsTheDeadline)
 
 TEST(IconUpkeep, RestoresNothingForARestartBeforeTheFirstAdd) {
     FakePlatform platform;
-    platform.AddForeignWindow(std::u16string(kAppTitle));
+    platform.AddForeignWindow(std::u16string(expected::kAppTitle));
     platform.ShellRestartAt(kStart + 100);
     platform.At(kStart + 300, [&] { platform.windows.erase(platform.windows.begin()); });
     EXPECT_EQ(RunProgram(platform, u"500;;T;;text"), 0u);
@@ -131,7 +131,8 @@ TEST(IconUpkeep, TriesAtOnceWhenTheTrayAppears) {
 TEST(IconUpkeep, KeepsARefusedCopyInTheCensusAndGivesWayAsUsual) {
     FakePlatform platform;
     platform.refuseAdds = 1 << 30;
-    platform.At(kStart + 700, [&] { platform.AddForeignWindow(std::u16string(kAppTitle)); });
+    platform.At(kStart + 700,
+                [&] { platform.AddForeignWindow(std::u16string(expected::kAppTitle)); });
     EXPECT_EQ(RunProgram(platform, u"9000;;T;;text"), 8u);
     EXPECT_LT(platform.now - kStart, 800u);
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ExpectedTexts.h"
 #include "Program.h"
-#include "app/Texts.h"
 
 namespace tipball {
 namespace {
@@ -27,7 +27,7 @@ TEST(ParamError, ForgetsTheCommandAndDisplayTimeParsedBeforeIt) {
         EXPECT_EQ(RunProgram(platform, c.arguments), 1u);
         EXPECT_TRUE(platform.started.empty());
         const testing::ShellRecord balloon = FirstBalloon(platform);
-        EXPECT_EQ(balloon.infoTitle, kParamErrorTitle);
+        EXPECT_EQ(balloon.infoTitle, expected::kErrorTitle);
         EXPECT_EQ(balloon.dwInfoFlags, 3);
         EXPECT_EQ(balloon.uTimeout, 7000);
     }

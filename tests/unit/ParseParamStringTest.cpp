@@ -3,9 +3,9 @@
 #include <list>
 #include <optional>
 
+#include "ExpectedTexts.h"
 #include "Printable.h"
 #include "Program.h"
-#include "app/Texts.h"
 #include "app/TipBall.h"
 
 namespace tipball {
@@ -232,11 +232,11 @@ TEST_F(ParseParamString, ReportsAnEmptyTextBeforeABadIcon) {
         std::u16string_view errorText;
         bool iconLoaded;
     } cases[] = {
-        {u";;", kEmptyTextErrorText, false},
-        {u"Hello;;", kEmptyTextErrorText, false},
-        {u"5000;;Title;;;;notepad.exe;;C:\\missing.ico", kEmptyTextErrorText, false},
-        {u";;;;text;;;;C:\\missing.ico", kTrayIconErrorText, true},
-        {u";;;;text;;;;C:\\\uFF41.ico", kTrayIconErrorText, true},
+        {u";;", expected::kEmptyTextErrorText, false},
+        {u"Hello;;", expected::kEmptyTextErrorText, false},
+        {u"5000;;Title;;;;notepad.exe;;C:\\missing.ico", expected::kEmptyTextErrorText, false},
+        {u";;;;text;;;;C:\\missing.ico", expected::kIconErrorText, true},
+        {u";;;;text;;;;C:\\\uFF41.ico", expected::kIconErrorText, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Printable(c.input));
@@ -244,7 +244,7 @@ TEST_F(ParseParamString, ReportsAnEmptyTextBeforeABadIcon) {
         EXPECT_EQ(testing::RunProgram(fresh, c.input), 1u);
         const testing::ShellRecord balloon = testing::FirstBalloon(fresh);
         EXPECT_EQ(balloon.info, c.errorText);
-        EXPECT_EQ(balloon.infoTitle, kParamErrorTitle);
+        EXPECT_EQ(balloon.infoTitle, expected::kErrorTitle);
         EXPECT_EQ(balloon.dwInfoFlags, 3);
         EXPECT_EQ(balloon.hIcon, 0);
         EXPECT_EQ(!fresh.imageLoads.empty(), c.iconLoaded);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "ExpectedTexts.h"
 #include "Printable.h"
 #include "Program.h"
-#include "app/Texts.h"
 
 namespace tipball {
 namespace {
@@ -31,8 +31,8 @@ TEST(ShowBalloon, ShowsTheUsageBalloonWithoutArguments) {
         FakePlatform platform;
         EXPECT_EQ(RunProgram(platform, arguments), 0u);
         const ShellRecord balloon = FirstBalloon(platform);
-        EXPECT_EQ(balloon.infoTitle, kUsageTitle);
-        EXPECT_EQ(balloon.info, kUsageText);
+        EXPECT_EQ(balloon.infoTitle, expected::kUsageTitle);
+        EXPECT_EQ(balloon.info, expected::kUsageText);
         EXPECT_EQ(balloon.dwInfoFlags, 1);
         EXPECT_EQ(balloon.uTimeout, 20000);
         EXPECT_EQ(balloon.hIcon, 0);
@@ -55,7 +55,7 @@ TEST(ShowBalloon, HandsTheShellTheWholeRecord) {
     EXPECT_EQ(balloon.uFlags, 0x17u);
     EXPECT_EQ(balloon.uCallbackMessage, 0x200u);
     EXPECT_EQ(balloon.hIcon, 0);
-    EXPECT_EQ(balloon.tip, u"气泡提示");
+    EXPECT_EQ(balloon.tip, expected::kTrayTip);
     EXPECT_EQ(balloon.dwState, 0u);
     EXPECT_EQ(balloon.dwStateMask, 0u);
     EXPECT_EQ(balloon.info, u"Line one\r\nLine two");
@@ -70,6 +70,12 @@ TEST(ShowBalloon, StartsUpInOrder) {
     RunProgram(platform, u";;;;Hello");
     EXPECT_EQ(CallsUpToTheAdd(platform), (std::vector<std::string>{"app window", "host window",
                                                                    "hide host", "census", "add"}));
+    // The census counts the one window captioned with the title all copies share.
+    ASSERT_EQ(platform.windows.size(), 2u);
+    EXPECT_EQ(platform.windows[0].id, platform.appWindow);
+    EXPECT_EQ(platform.windows[0].caption, expected::kAppTitle);
+    EXPECT_EQ(platform.windows[1].id, platform.hostWindow);
+    EXPECT_EQ(platform.windows[1].caption, expected::kHostCaption);
     // The hold: the time check, a census, the sleep, the pump, from right after the add.
     EXPECT_EQ(std::vector<std::string>(platform.calls.begin() + 5, platform.calls.begin() + 8),
               (std::vector<std::string>{"census", "sleep 30", "pump"}));
@@ -122,8 +128,8 @@ TEST(ShowBalloon, ShowsTheErrorBalloonAtOnceForArgumentsWithoutSeparator) {
         EXPECT_EQ(CallsUpToTheAdd(platform),
                   (std::vector<std::string>{"app window", "host window", "hide host", "add"}));
         const ShellRecord balloon = FirstBalloon(platform);
-        EXPECT_EQ(balloon.infoTitle, kParamErrorTitle);
-        EXPECT_EQ(balloon.info, kSeparatorErrorText);
+        EXPECT_EQ(balloon.infoTitle, expected::kErrorTitle);
+        EXPECT_EQ(balloon.info, expected::kSeparatorErrorText);
         EXPECT_EQ(balloon.dwInfoFlags, 3);
         EXPECT_EQ(balloon.uTimeout, 7000);
         EXPECT_EQ(DeleteTime(platform) - AddTime(platform), 7020u);

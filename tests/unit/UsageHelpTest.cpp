@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
+#include "ExpectedTexts.h"
 #include "Program.h"
-#include "app/Texts.h"
 #include "events/UsageHelp.h"
-#include "instances/AppTitle.h"
 
 namespace tipball {
 namespace {
@@ -15,33 +14,8 @@ using testing::FirstBalloon;
 using testing::ReadRecord;
 using testing::RunProgram;
 
-const std::u16string kExpectedHelp =
-    u"\r\n"
-    u"\r\n"
-    u"参数格式:\r\n"
-    u"[ShowsTime];;[Title[#@TitleIcoType]];;Text;;[ClickRun_FilePath[##]];;[TrayIco_FilePath]\r\n"
-    u"\r\n"
-    u"ShowsTime         气泡显示时间 单位Ms\r\n"
-    u"Text              内容(支持 \\n 回车转义符)\r\n"
-    u"Title             标题\r\n"
-    u"TitleIcoType      "
-    u"标题图标类型　0:无图标、1:询问图标、2:感叹图标、3:错误图标、4:同托盘图标\r\n"
-    u"ClickRun_FilePath 鼠标正键点击气泡后 运行的外部程序\r\n"
-    u"##                隐藏运行点击气泡后的外部程序\r\n"
-    u"TrayIco_FilePath  自定义托盘图标文件路径　(支持XP样式的 .Ico图标!)\r\n"
-    u"\r\n"
-    u"注:   \"[ ]\"       中为可选参数、参数分隔符为两个西文半角的分号\r\n"
-    u"\r\n"
-    u"\r\n"
-    u"各项参数的缺省值: 标题图标为提示图标、显示7000ms、无托盘图标、无点击气泡后执行的命令\r\n"
-    u"\r\n"
-    u"\r\n"
-    u"调用举例:\r\n"
-    u"\"程序路径\"  9000;;Quillmere工作组#@2;;By J_wendle\\ntipball 开发组 联系: tipball "
-    u"developers\\n\\n点击我 打开记事本;;%Windir%\\Notepad.exe";
-
 TEST(UsageHelp, AssemblesTheWholeHelpText) {
-    EXPECT_EQ(UsageHelpText(), kExpectedHelp);
+    EXPECT_EQ(UsageHelpText(), expected::kHelpText);
 }
 
 // The box and the clipboard show its lines only when every break is CR LF.
@@ -77,14 +51,14 @@ TEST_F(UsageHelpRun, ShowsTheBoxCopiesTheHelpAndShowsTheDemonstration) {
     EXPECT_EQ(ClickThrough(u""), 3u);
 
     ASSERT_EQ(platform.messageBoxes.size(), 1u);
-    EXPECT_EQ(platform.messageBoxes[0].text, kExpectedHelp);
-    EXPECT_EQ(platform.messageBoxes[0].caption,
-              u"参数详细说明 (点击确定后 本帮助会自动复制到剪切板)");
+    EXPECT_EQ(platform.messageBoxes[0].text, expected::kHelpText);
+    EXPECT_EQ(platform.messageBoxes[0].caption, expected::kHelpCaption);
     EXPECT_EQ(platform.messageBoxes[0].style, 0x10000u);
     ASSERT_EQ(platform.clipboardWrites.size(), 1u);
     EXPECT_EQ(platform.clipboardWrites[0].owner, platform.hostWindow);
-    EXPECT_EQ(platform.clipboardWrites[0].ansiText, platform.ToAnsi(kExpectedHelp));
-    EXPECT_EQ(platform.clipboardWrites[0].unicodeText, kExpectedHelp);
+    // Read back through the code page, the ANSI form is the help itself.
+    EXPECT_EQ(platform.FromAnsi(platform.clipboardWrites[0].ansiText), expected::kHelpText);
+    EXPECT_EQ(platform.clipboardWrites[0].unicodeText, expected::kHelpText);
 
     // Box, clipboard, delete of the usage icon, add of the demonstration, its click.
     std::vector<std::string> order;
@@ -98,9 +72,8 @@ TEST_F(UsageHelpRun, ShowsTheBoxCopiesTheHelpAndShowsTheDemonstration) {
                                                "clipboard", "delete", "add", "start", "delete"}));
     ASSERT_EQ(platform.shellCalls.size(), 4u);
     const auto demo = ReadRecord(platform.shellCalls[2].record, platform);
-    EXPECT_EQ(demo.infoTitle, u"Quillmere工作组");
-    EXPECT_EQ(demo.info,
-              u"By J_wendle\r\ntipball 开发组 联系: tipball developers\r\n\r\n点击我 打开记事本");
+    EXPECT_EQ(demo.infoTitle, expected::kDemoTitle);
+    EXPECT_EQ(demo.info, expected::kDemoText);
     EXPECT_EQ(demo.uTimeout, 9000);
     EXPECT_EQ(demo.dwInfoFlags, 2);
     EXPECT_EQ(demo.hIcon, 0);
@@ -138,7 +111,7 @@ TEST_F(UsageHelpRun, GivesWayToACopyStartedWhileTheBoxWasOpen) {
     platform.TrayEventAt(platform.now + 300, 0x405);
     platform.whileMessageBoxOpen = [this] {
         platform.now += 1000;
-        platform.AddForeignWindow(std::u16string(kAppTitle));
+        platform.AddForeignWindow(std::u16string(expected::kAppTitle));
     };
     EXPECT_EQ(RunProgram(platform, u""), 8u);
     ASSERT_EQ(platform.shellCalls.size(), 4u);

@@ -44,6 +44,11 @@ TEST(Census, CountsWindowsCaptionedWithTheAppTitle) {
         // Over 1023 ANSI bytes: the caption is cut there before the comparison.
         {936, kTitle + std::u16string(1100, u' ') + u"x", 1},
         {936, std::u16string(1100, u' ') + kTitle, 0},
+        {65001, kTitle, 1},
+        {65001, u"  " + kTitle + u" ", 1},
+        {65001, kTitle + u"\u3000", 0},
+        {65001, kTitle + u"\U0001F600", 0},
+        {65001, kTitle + std::u16string(1100, u' ') + u"x", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.codePage) + " " + testing::Printable(c.caption));
@@ -54,7 +59,7 @@ TEST(Census, CountsWindowsCaptionedWithTheAppTitle) {
 }
 
 TEST(Census, CountsItsOwnWindowOnEveryCodePage) {
-    for (unsigned codePage : {936u, 1252u, 932u, 1251u, 437u}) {
+    for (unsigned codePage : {936u, 1252u, 65001u, 932u, 1251u, 437u}) {
         FakePlatform platform(codePage);
         platform.CreateAppWindow(expected::kAppTitle);
         EXPECT_EQ(Census(platform), 1) << codePage;
@@ -78,21 +83,35 @@ TEST(Census, EndsSilentlyPastTheLargestCount) {
 }
 
 TEST(StartWait, ShowsAtOnceWhenAlone) {
-    FakePlatform platform;
-    EXPECT_EQ(RunProgram(platform, u"100;;T;;text"), 0u);
-    EXPECT_EQ(platform.shellCalls.front().time, 1000u);
-    EXPECT_EQ(std::find(platform.calls.begin(), platform.calls.end(), "sleep 60"),
-              platform.calls.end());
+    const struct {
+        const char* name;
+        bool appWindowReadable;
+    } cases[] = {
+        {"our own window counted", true},
+        // Not even our own window is counted: there is nobody to wait for.
+        {"no copy counted at all", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.appWindowReadable = c.appWindowReadable;
+        EXPECT_EQ(RunProgram(platform, u"100;;T;;text"), 0u);
+        EXPECT_EQ(platform.shellCalls.front().time, 1000u);
+        EXPECT_EQ(Count(platform.calls, "sleep 60"), 0);
+    }
 }
 
 TEST(StartWait, PollsWhileAnotherCopyRunsAndGivesUpAfter2600Ms) {
-    FakePlatform platform;
-    platform.AddForeignWindow(kTitle);
-    EXPECT_EQ(RunProgram(platform, u"100;;T;;text"), 9u);
-    EXPECT_TRUE(platform.shellCalls.empty());
-    EXPECT_EQ(Count(platform.calls, "census"), 44);
-    EXPECT_EQ(Count(platform.calls, "sleep 60"), 44);
-    EXPECT_EQ(platform.now, 1000u + 44 * 60);
+    for (unsigned codePage : {936u, 1252u, 65001u}) {
+        SCOPED_TRACE(codePage);
+        FakePlatform platform(codePage);
+        platform.AddForeignWindow(kTitle);
+        EXPECT_EQ(RunProgram(platform, u"100;;T;;text"), 9u);
+        EXPECT_TRUE(platform.shellCalls.empty());
+        EXPECT_EQ(Count(platform.calls, "census"), 44);
+        EXPECT_EQ(Count(platform.calls, "sleep 60"), 44);
+        EXPECT_EQ(platform.now, 1000u + 44 * 60);
+    }
 }
 
 TEST(StartWait, ShowsAtTheFirstPollAfterTheOtherCopyLeft) {
@@ -109,14 +128,23 @@ TEST(StartWait, ShowsAtTheFirstPollAfterTheOtherCopyLeft) {
     EXPECT_EQ(platform.shellCalls.front().time, 1000u + 540);
 }
 
-TEST(ShowBalloon, GivesWayAtTheFirstPassAfterANewerCopyAppears) {
-    FakePlatform platform;
-    platform.At(1000 + 200, [&] { platform.AddForeignWindow(kTitle); });
-    platform.TrayEventAt(1000 + 5000, 0x405);
-    EXPECT_EQ(RunProgram(platform, u"9000;;T;;text;;notepad.exe"), 8u);
-    EXPECT_EQ(platform.Deletes(), 1);
-    EXPECT_EQ(platform.shellCalls.back().time, 1000u + 210);
-    EXPECT_TRUE(platform.started.empty());
+TEST(ShowBalloon, GivesWayAtTheFirstPassAfterNewerCopiesAppear) {
+    const struct {
+        unsigned codePage;
+        int others;
+    } cases[] = {{936, 1}, {1252, 1}, {65001, 1}, {936, 2}, {936, 3}, {936, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.codePage) + ": " + std::to_string(c.others) + " appear");
+        FakePlatform platform(c.codePage);
+        platform.At(1000 + 200, [&] {
+            for (int i = 0; i < c.others; ++i) platform.AddForeignWindow(kTitle);
+        });
+        platform.TrayEventAt(1000 + 5000, 0x405);
+        EXPECT_EQ(RunProgram(platform, u"9000;;T;;text;;notepad.exe"), 8u);
+        EXPECT_EQ(platform.Deletes(), 1);
+        EXPECT_EQ(platform.shellCalls.back().time, 1000u + 210);
+        EXPECT_TRUE(platform.started.empty());
+    }
 }
 
 TEST(ShowBalloon, TakesAnErrorBalloonDownAtItsFirstPassWhenAnotherCopyRuns) {
@@ -151,28 +179,6 @@ TEST(ShowBalloon, LeavesTheIconUpWhenTheCensusFailsDuringTheHold) {
     EXPECT_EQ(RunProgram(platform, u"9000;;T;;text"), 255u);
     EXPECT_EQ(platform.Adds(), 1);
     EXPECT_EQ(platform.Deletes(), 0);
-}
-
-TEST(StartWait, ActsAsIfAloneWhenTheCensusCountsNoCopyAtAll) {
-    // Not even our own window is counted: there is nobody to wait for.
-    FakePlatform platform;
-    platform.appWindowReadable = false;
-    EXPECT_EQ(RunProgram(platform, u"100;;T;;text"), 0u);
-    EXPECT_EQ(platform.shellCalls.front().time, 1000u);
-    EXPECT_EQ(Count(platform.calls, "sleep 60"), 0);
-}
-
-TEST(ShowBalloon, GivesWayWhenTheHoldCountsThreeOrMoreCopies) {
-    for (int others : {2, 3, 10}) {
-        SCOPED_TRACE(std::to_string(others) + " other copies appear");
-        FakePlatform platform;
-        platform.At(1000 + 200, [&] {
-            for (int i = 0; i < others; ++i) platform.AddForeignWindow(kTitle);
-        });
-        EXPECT_EQ(RunProgram(platform, u"9000;;T;;text"), 8u);
-        EXPECT_EQ(platform.Deletes(), 1);
-        EXPECT_EQ(platform.shellCalls.back().time, 1000u + 210);
-    }
 }
 
 }  // namespace

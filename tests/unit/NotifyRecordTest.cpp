@@ -59,7 +59,9 @@ enum class TextField { Tip, Info, Title };
 // The shell reads an ANSI field up to its NUL: a long text is cut so that its NUL always stays,
 // never inside a double-byte character, and never reads on into the next field.
 TEST(NotifyRecord, CutsEachTextBeforeItsNulAtAndAroundTheFieldWidth) {
-    const std::string zhong = "\xD6\xD0";  // 中 in code page 936
+    const std::string zhong = "\xD6\xD0";             // 中 in code page 936
+    const std::string zhongUtf8 = "\xE4\xB8\xAD";     // 中 in UTF-8
+    const std::string grinUtf8 = "\xF0\x9F\x98\x80";  // U+1F600 in UTF-8
     struct Case {
         const char* name;
         unsigned codePage;
@@ -88,6 +90,28 @@ TEST(NotifyRecord, CutsEachTextBeforeItsNulAtAndAroundTheFieldWidth) {
         {"title a+40 double", 936, TextField::Title, u"a" + Repeat16(u"中", 40),
          "a" + Repeat(zhong, 31)},
         {"tip 64 double", 936, TextField::Tip, Repeat16(u"中", 64), Repeat(zhong, 63)},
+        // In UTF-8 a Chinese character takes three bytes and one above U+FFFF four, never split.
+        {"text 255 single in UTF-8", 65001, TextField::Info, Repeat16(u"a", 255),
+         std::string(255, 'a')},
+        {"text 85 Chinese", 65001, TextField::Info, Repeat16(u"中", 85), Repeat(zhongUtf8, 85)},
+        {"text 86 Chinese", 65001, TextField::Info, Repeat16(u"中", 86), Repeat(zhongUtf8, 85)},
+        {"text 63 emoji", 65001, TextField::Info, Repeat16(u"\U0001F600", 63),
+         Repeat(grinUtf8, 63)},
+        {"text 64 emoji", 65001, TextField::Info, Repeat16(u"\U0001F600", 64),
+         Repeat(grinUtf8, 63)},
+        {"text 251 single+emoji", 65001, TextField::Info, Repeat16(u"a", 251) + u"\U0001F600",
+         std::string(251, 'a') + grinUtf8},
+        {"text 252 single+emoji", 65001, TextField::Info, Repeat16(u"a", 252) + u"\U0001F600",
+         std::string(252, 'a')},
+        {"title 21 Chinese", 65001, TextField::Title, Repeat16(u"中", 21), Repeat(zhongUtf8, 21)},
+        {"title 22 Chinese", 65001, TextField::Title, Repeat16(u"中", 22), Repeat(zhongUtf8, 21)},
+        {"title 16 emoji", 65001, TextField::Title, Repeat16(u"\U0001F600", 16),
+         Repeat(grinUtf8, 15)},
+        {"title 59 single+emoji", 65001, TextField::Title, Repeat16(u"T", 59) + u"\U0001F600",
+         std::string(59, 'T') + grinUtf8},
+        {"title 60 single+emoji", 65001, TextField::Title, Repeat16(u"T", 60) + u"\U0001F600",
+         std::string(60, 'T')},
+        {"tip 43 Chinese", 65001, TextField::Tip, Repeat16(u"中", 43), Repeat(zhongUtf8, 42)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,10 +132,21 @@ TEST(NotifyRecord, CutsEachTextBeforeItsNulAtAndAroundTheFieldWidth) {
 }
 
 TEST(NotifyRecord, TurnsWhatTheCodePageCannotHoldIntoQuestionMarks) {
-    FakePlatform latin(1252);
-    EXPECT_EQ(
-        Field(RecordWith(latin, u"", u"\u6C14\U0001F600" + testing::kLoneHigh + u"x", u""), 160, 8),
-        Expected("????x", 1, 2));  // each half of the pair is a '?' of its own
+    const struct {
+        unsigned codePage;
+        std::string_view bytes;
+    } cases[] = {
+        {1252, "????x"},  // each half of the pair is a '?' of its own
+        // UTF-8 holds both characters; a lone half of a pair becomes U+FFFD.
+        {65001, "\xE6\xB0\x94\xF0\x9F\x98\x80\xEF\xBF\xBDx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        FakePlatform platform(c.codePage);
+        const NotifyRecordBytes bytes =
+            RecordWith(platform, u"", u"\u6C14\U0001F600" + testing::kLoneHigh + u"x", u"");
+        EXPECT_EQ(Field(bytes, 160, 16), Expected(c.bytes, 1, 15 - c.bytes.size()));
+    }
 }
 
 TEST(NotifyRecord, LaysOutTheNumbersLittleEndian) {

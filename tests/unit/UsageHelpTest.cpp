@@ -84,6 +84,17 @@ TEST_F(UsageHelpRun, ShowsTheBoxCopiesTheHelpAndShowsTheDemonstration) {
     EXPECT_EQ(platform.started[0].show, ShowState::ShowNormal);
 }
 
+// With the UTF-8 code page every character of the help has an ANSI form.
+TEST(UsageHelp, CopiesTheHelpAsUtf8BytesAndUtf16InCodePage65001) {
+    FakePlatform platform(65001);
+    platform.TrayEventAt(platform.now + 300, 0x405);
+    EXPECT_EQ(RunProgram(platform, u""), 0u);
+    ASSERT_EQ(platform.clipboardWrites.size(), 1u);
+    EXPECT_EQ(platform.clipboardWrites[0].ansiText, expected::kHelpTextUtf8);
+    EXPECT_EQ(platform.clipboardWrites[0].unicodeText, expected::kHelpText);
+    EXPECT_EQ(platform.Adds(), 2);
+}
+
 TEST_F(UsageHelpRun, KeepsTheHiddenFlagAndTrayIconOfAUsageTitledRequest) {
     platform.icons["C:\\t.ico"] = 0x77;
     EXPECT_EQ(ClickThrough(u";;气泡 调用参数\u3000;;text;;own.exe##;;C:\\t.ico"), 3u);

@@ -50,6 +50,34 @@ TEST(IconUpkeep, AddsTheSameBalloonAgainWhenTheShellRestartsAndKeepsTheDeadline)
     }
 }
 
+// The delete waits for the shell; a shell that restarts meanwhile broadcasts TaskbarCreated
+// to a program that is already ending.
+TEST(IconUpkeep, PutsNothingBackForARestartDuringTheFinalDelete) {
+    const struct {
+        const char* ending;
+        std::u16string_view arguments;
+        std::uint32_t clickAt;  // 0: the display time ends
+        std::uint32_t exitCode;
+    } cases[] = {
+        {"display time over", u"300;;T;;text", 0, 0},
+        {"clicked", u"9000;;T;;text;;x.exe", kStart + 100, 3},
+        {"balloon gone", u"9000;;T;;text", 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        FakePlatform platform;
+        if (c.clickAt) platform.TrayEventAt(c.clickAt, 0x405);
+        if (c.exitCode == 2) platform.TrayEventAt(kStart + 100, 0x404);
+        platform.whileShellCall = [&platform](std::uint32_t message) {
+            if (message == kNimDelete) platform.DeliverShellRestart();
+        };
+        EXPECT_EQ(RunProgram(platform, c.arguments), c.exitCode);
+        EXPECT_EQ(platform.Adds(), 1);
+        EXPECT_EQ(platform.shellCalls.back().message, kNimDelete);
+        EXPECT_TRUE(platform.iconsUp.empty());
+    }
+}
+
 TEST(IconUpkeep, RestoresNothingForARestartBeforeTheFirstAdd) {
     FakePlatform platform;
     platform.AddForeignWindow(std::u16string(expected::kAppTitle));

@@ -88,11 +88,18 @@ TEST(ShowBalloon, AppliesTheDefaultsOfDisplayTimeAndIconFlag) {
         std::int32_t flags;
         std::uint32_t heldFor;  // from the add to the delete, in whole passes of 30 ms
     } cases[] = {
-        {u";;T;;text", 7000, 1, 7020},     {u"0;;T;;text", 7000, 1, 7020},
-        {u"000;;T;;text", 7000, 1, 7020},  {u"1;;T;;text", 1, 1, 30},
-        {u"30;;T;;text", 30, 1, 30},       {u"31;;T;;text", 31, 1, 60},
-        {u"100;;;;text", 100, 0, 120},     {u"100;;T#@0;;text", 100, 0, 120},
+        {u";;T;;text", 7000, 1, 7020},
+        {u"0;;T;;text", 7000, 1, 7020},
+        {u"000;;T;;text", 7000, 1, 7020},
+        {u"1;;T;;text", 1, 1, 30},
+        {u"30;;T;;text", 30, 1, 30},
+        {u"31;;T;;text", 31, 1, 60},
+        {u"100;;;;text", 100, 0, 120},
+        {u"100;;T#@0;;text", 100, 0, 120},
         {u"100;;T#@9;;text", 100, 1, 120},
+        // Leading zeros do not count towards the largest display time.
+        {u"00000000001000;;T;;text", 1000, 1, 1020},
+        {u"0000000000000000000000000000000000000060;;T;;text", 60, 1, 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Printable(c.arguments));

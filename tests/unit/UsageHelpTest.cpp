@@ -118,6 +118,18 @@ TEST_F(UsageHelpRun, CountsTheDemonstrationsTimeFromTheBoxClosing) {
     EXPECT_EQ(platform.shellCalls.back().time - platform.shellCalls[2].time, 9000u);
 }
 
+// The usage balloon was shown, the demonstration never: the run reports nothing shown.
+TEST_F(UsageHelpRun, EndsAsNeverShownWhenTheShellNeverTakesTheDemonstration) {
+    platform.TrayEventAt(platform.now + 300, 0x405);
+    platform.whileMessageBoxOpen = [this] { platform.refuseAdds = 1 << 30; };
+    EXPECT_EQ(RunProgram(platform, u""), 5u);
+    ASSERT_GE(platform.shellCalls.size(), 3u);
+    EXPECT_TRUE(platform.shellCalls[0].answer);
+    EXPECT_EQ(platform.shellCalls[2].message, kNimAdd);
+    EXPECT_FALSE(platform.shellCalls[2].answer);
+    EXPECT_EQ(platform.shellCalls.back().time - platform.shellCalls[2].time, 9000u);
+}
+
 TEST_F(UsageHelpRun, GivesWayToACopyStartedWhileTheBoxWasOpen) {
     platform.TrayEventAt(platform.now + 300, 0x405);
     platform.whileMessageBoxOpen = [this] {

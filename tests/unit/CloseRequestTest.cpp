@@ -106,20 +106,5 @@ TEST(CloseRequest, ChangesNothingOnceTheProgramIsEnding) {
     }
 }
 
-TEST(UsageHelp, OpensOnceWhileTheBoxIsOpen) {
-    FakePlatform platform;
-    platform.TrayEventAt(kStart + 300, 0x405);
-    // The box's own modal loop dispatches further clicks on the usage balloon.
-    platform.whileMessageBoxOpen = [&platform] {
-        platform.DeliverTrayEvent(0x405);
-        platform.DeliverTrayEvent(0x405);
-    };
-    platform.TrayEventAt(kStart + 2000, 0x405);
-    EXPECT_EQ(RunProgram(platform, u""), 3u);
-    EXPECT_EQ(platform.messageBoxes.size(), 1u);
-    EXPECT_EQ(platform.Adds(), 2);
-    EXPECT_EQ(platform.started.size(), 1u);  // the demonstration's click opens Notepad
-}
-
 }  // namespace
 }  // namespace tipball

@@ -105,6 +105,7 @@ TEST(ShowBalloon, AppliesTheDefaultsOfDisplayTimeAndIconFlag) {
         SCOPED_TRACE(testing::Printable(c.arguments));
         FakePlatform platform;
         EXPECT_EQ(RunProgram(platform, c.arguments), 0u);
+        ASSERT_EQ(platform.Adds(), 1);
         const ShellRecord balloon = FirstBalloon(platform);
         EXPECT_EQ(balloon.uTimeout, c.timeout);
         EXPECT_EQ(balloon.dwInfoFlags, c.flags);

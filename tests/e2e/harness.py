@@ -1,7 +1,8 @@
 """End-to-end harness: runs Windows programs under Wine beside a stand-in tray shell.
 
 A Session is one Wine world (world.py) for one locale ('zh': LC_ALL=zh_CN.UTF-8, ANSI code
-page 936; 'en': LC_ALL=en_US.UTF-8, code page 1252): its own Xvfb on a free display, its own
+page 936; 'en': LC_ALL=en_US.UTF-8, code page 1252; 'hi': LC_ALL=hi_IN.UTF-8, code page 65001,
+Windows' UTF-8 option): its own Xvfb on a free display, its own
 prefix under the work folder (build/e2e/prefix-<locale>, made once and reused), one persistent
 wineserver, Wine's desktop process, and standin_shell.exe (standin.py) owning the
 Shell_TrayWnd window that shell32 sends every Shell_NotifyIcon call to.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the end-to-end tests (tests/e2e/test_*.py) once per locale, one Wine session each.
 
-    python3 tests/e2e/run.py [--locale zh|en] [--exe-dir DIR] [--tipball EXE] [-k PATTERN]
+    python3 tests/e2e/run.py [--locale zh|en|hi] [--exe-dir DIR] [--tipball EXE] [-k PATTERN]
 
 Prints one line per test, then exactly 'N passed, N failed' (', N skipped' when some were),
 and exits non-zero on any failure. See harness.py for the session and the test hook.
@@ -134,7 +134,7 @@ def main():
 
     tally = Tally()
     try:
-        for locale in args.locale or ['zh', 'en']:
+        for locale in args.locale or ['zh', 'en', 'hi']:
             run_locale(locale, args, tally)
     except KeyboardInterrupt:
         # run_locale has closed its session on the way out; the Wine processes are gone.

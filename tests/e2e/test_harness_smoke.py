@@ -16,7 +16,7 @@ from harness import (NIM_ADD, NIM_DELETE, NIF_ICON, NIF_INFO, NIF_MESSAGE, NIF_T
                      NIN_BALLOONTIMEOUT, NIN_BALLOONUSERCLICK, SW_HIDE, SW_SHOWNORMAL,
                      STARTF_USESHOWWINDOW, command_line, read_jsonl)
 
-CODE_PAGE = {'zh': 'cp936', 'en': 'cp1252'}
+CODE_PAGE = {'zh': 'cp936', 'en': 'cp1252', 'hi': 'utf-8'}
 
 # (title, text) passed as UTF-16 to tray_floor, which hands them to Shell_NotifyIconA in the
 # ANSI code page; the stand-in sees what shell32 turned them back into.
@@ -25,6 +25,9 @@ BALLOON_TEXTS = {
     'en': [('Café crème', 'naïve – ½ ü', 'Café crème', 'naïve – ½ ü'),
            # Outside code page 1252 nothing survives the ANSI call but the default character.
            ('中文', 'x中y', '??', 'x?y')],
+    # Code page 65001 holds every character, those outside the BMP included.
+    'hi': [('托盘标题 \U0001F600', '气球正文：中文 é \U0001F389', '托盘标题 \U0001F600',
+            '气球正文：中文 é \U0001F389')],
 }
 
 LONG_MS = 60000  # tray_floor's own time-out when a test ends it another way
@@ -258,8 +261,8 @@ class WintoolTest(harness.SessionTestCase):
         ]
         for i, (how, button) in enumerate(cases):
             with self.subTest(how=how or 'BM_CLICK'):
-                caption = '询问 %d' % i if self.locale == 'zh' else 'Question %d' % i
-                text = 'first line\nsecond 中文' if self.locale == 'zh' else 'first\nsecond é'
+                caption = 'Question %d' % i if self.locale == 'en' else '询问 %d' % i
+                text = 'first\nsecond é' if self.locale == 'en' else 'first line\nsecond 中文'
                 box = s.wintool_start('messagebox', caption, text, 4)  # MB_YESNO
                 dialog = s.wintool('dialog', caption, '--wait', 20000)
                 self.assertTrue(dialog['found'])
@@ -277,7 +280,7 @@ class WintoolTest(harness.SessionTestCase):
 
     def test_clipboard_reports_bytes_and_text(self):
         s = self.session
-        text = '剪贴板 text' if self.locale == 'zh' else 'Café ½'
+        text = {'zh': '剪贴板 text', 'en': 'Café ½', 'hi': '剪贴板 text \U0001F600'}[self.locale]
         encoded = text.encode(CODE_PAGE[self.locale]).hex()
         for how in ([], ['--ansi']):
             with self.subTest(set_as='CF_TEXT' if how else 'CF_UNICODETEXT'):

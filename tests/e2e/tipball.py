@@ -19,7 +19,7 @@ ICON_ERROR = '自定义托盘图标参数错误\r\n所指定的不是 .Ico文件
 
 RECORD_FLAGS = 0x17
 CALLBACK = 0x200
-CODECS = {'zh': 'gbk', 'en': 'cp1252'}
+CODECS = {'zh': 'gbk', 'en': 'cp1252', 'hi': 'utf-8'}
 
 # Exit codes the calling script sees.
 EXIT_DISPLAY_TIME_OVER, EXIT_PARAM_ERROR, EXIT_BALLOON_GONE = 0, 1, 2

@@ -7,7 +7,13 @@ run in one of these.
     p = w.spawn(['wine', ...])                   # a process in the world's environment
     w.close()                                    # wineserver -k, display gone, no leftovers
 
-Locales: 'zh' runs with LC_ALL=zh_CN.UTF-8 (ANSI code page 936), 'en' with en_US.UTF-8 (1252).
+Locales: 'zh' runs with LC_ALL=zh_CN.UTF-8 (ANSI code page 936), 'en' with en_US.UTF-8 (1252),
+'hi' with hi_IN.UTF-8 (65001). Hindi has no ANSI code page of its own, so Wine gives it the UTF-8
+code page as ANSI and OEM code page: it stands in for Windows 10/11 with "Use Unicode UTF-8 for
+worldwide language support" turned on, where every character, emoji included, survives the ANSI
+calls. Each locale must exist on the machine (scripts/setup.sh makes them): without it Wine still
+takes the code page from LC_ALL but converts Unix file names as ASCII, so no file with Chinese
+characters in its name can be opened; open() checks `locale -a` first.
 
 Display: by default an Xvfb of the world's own on a free display number; display=':N' uses that
 X server instead (checked first: HarnessError 'no X server at DISPLAY=:N' when none answers).
@@ -35,8 +41,8 @@ from basics import WAIT_S, HarnessError, poll_until, win_path
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REG_DIR = os.path.join(HERE, 'wine')
-LOCALES = {'zh': 'zh_CN.UTF-8', 'en': 'en_US.UTF-8'}
-EXPECTED_ACP = {'zh': 936, 'en': 1252}
+LOCALES = {'zh': 'zh_CN.UTF-8', 'en': 'en_US.UTF-8', 'hi': 'hi_IN.UTF-8'}
+EXPECTED_ACP = {'zh': 936, 'en': 1252, 'hi': 65001}
 LOCK_WAIT_S = 1200  # another run on the same prefix (a CI job beside a developer's) ends first
 PREFIX_STEP_S = 300  # wineboot on a fresh prefix, on a loaded machine
 # Part of the prefix stamp besides the .reg files: bump it when the way a prefix is made changes.
@@ -63,6 +69,25 @@ def x_server_answers(display):
 
 def _quiet(_line):
     pass
+
+
+def locale_name(name):
+    """A locale's name as `locale -a` prints it: zh_CN.UTF-8 is listed as zh_CN.utf8."""
+    base, dot, codeset = name.partition('.')
+    return base + dot + codeset.lower().replace('-', '') if dot else base
+
+
+def check_locale(locale):
+    """HarnessError unless the locale's Unix locale is installed."""
+    wanted = LOCALES[locale]
+    try:
+        listed = subprocess.run(['locale', '-a'], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                text=True, errors='replace').stdout.split()
+    except OSError as e:
+        raise HarnessError('cannot list the locales (locale -a): %s' % e)
+    if locale_name(wanted) not in listed:
+        raise HarnessError('the locale %s is not installed (locale -a lists %s); run '
+                           'scripts/setup.sh, which generates it' % (wanted, ' '.join(listed)))
 
 
 class WineWorld:
@@ -94,6 +119,7 @@ class WineWorld:
         for exe in ('launch.exe', 'wintool.exe'):
             if not os.path.exists(os.path.join(self.exe_dir, exe)):
                 raise HarnessError('%s not found in %s: build the tools first' % (exe, self.exe_dir))
+        check_locale(self.locale)
         basics.become_subreaper()
         try:
             self.timed('lock', self._lock_prefix)

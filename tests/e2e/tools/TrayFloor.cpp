@@ -47,7 +47,8 @@ struct TrayFloor {
 
 // Converts to the ANSI code page into a fixed buffer, always NUL-terminated.
 void CopyAnsi(char* dst, std::size_t capacity, const std::wstring& text) {
-    std::string bytes(text.size() * 2 + 1, '\0');
+    // Three bytes per UTF-16 unit is the most any code page needs (UTF-8, code page 65001).
+    std::string bytes(text.size() * 3 + 1, '\0');
     int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
                                 bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
     std::size_t length = n > 0 ? std::min<std::size_t>(n, capacity - 1) : 0;

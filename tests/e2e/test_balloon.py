@@ -58,7 +58,10 @@ class StartModes(BalloonTestCase):
              1, 5000, None),
             ('\uff11\uff12\uff10\uff10;;\u3000标题\u3000;;\u3000', '\u3000标题\u3000', '\u3000',
              1, 7000, None),
-            ('8000;;%s;;x%s' % (lone, lone), '?', 'x?', 1, 8000, None),
+            # No code page holds a lone surrogate: '?', or U+FFFD in UTF-8.
+            ('8000;;%s;;x%s' % (lone, lone), lone, 'x' + lone, 1, 8000, None),
+            # Only the ASCII digits count: Devanagari and full-width digits are dropped.
+            ('9\u0967\uff10000;;T;;x', 'T', 'x', 1, 9000, None),
             ('8000;;T;;a;;b;;;;c;;d;;e', 'T', 'a', 1, 8000, None),
             # At the widths that still leave room for the NUL.
             ('8000;;' + 'T' * 63 + ';;' + '长' * 127, 'T' * 63, '长' * 127, 1, 8000, None),

@@ -98,7 +98,7 @@ class Handover(tb.TipballTestCase):
 
     def test_captions_that_only_look_alike_are_not_counted(self):
         captions = ['\t' + tb.APP_TITLE, tb.APP_TITLE.lower(), tb.APP_TITLE.replace('By', 'by')]
-        if self.locale == 'zh':
+        if self.locale != 'en':
             # Code page 1252 has no ideographic space: the shell's own conversion of the
             # caption turns it into a plain space there, which is trimmed.
             captions.append(tb.APP_TITLE + '\u3000')

@@ -198,6 +198,14 @@ class WholeTexts(ShellTestCase):
             ('T' * 64, 'x' * 300, 'T' * 63, 'x' * 255, 63, 255),
             ('é' * 70, 'ü' * 256, 'é' * 63, 'ü' * 255, 63, 255),
         ],
+        # UTF-8: three bytes a Chinese character, four an emoji, never split.
+        'hi': [
+            ('题' * 22, '汉' * 86, '题' * 21, '汉' * 85, 63, 255),
+            ('a' + '\U0001F600' * 16, 'x' + '\U0001F389' * 64, 'a' + '\U0001F600' * 15,
+             'x' + '\U0001F389' * 63, 61, 253),
+            ('ab\U0001F600' + '题' * 20, 'xyz' + '\U0001F389' * 63, 'ab\U0001F600' + '题' * 19,
+             'xyz' + '\U0001F389' * 63, 63, 255),
+        ],
     }
 
     def test_long_texts_are_cut_to_their_fields_on_a_character_boundary(self):

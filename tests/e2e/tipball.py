@@ -20,6 +20,9 @@ ICON_ERROR = '自定义托盘图标参数错误\r\n所指定的不是 .Ico文件
 RECORD_FLAGS = 0x17
 CALLBACK = 0x200
 CODECS = {'zh': 'gbk', 'en': 'cp1252', 'hi': 'utf-8'}
+# What the ANSI conversion puts for a character the code page cannot hold: the default
+# character, or in UTF-8 (where only a lone surrogate has no form) U+FFFD.
+REPLACEMENT = {'zh': '?', 'en': '?', 'hi': '\ufffd'}
 
 # Exit codes the calling script sees.
 EXIT_DISPLAY_TIME_OVER, EXIT_PARAM_ERROR, EXIT_BALLOON_GONE = 0, 1, 2
@@ -29,13 +32,14 @@ EXIT_RUN_TIME_FAILURE = 255
 
 def through_ansi(text, locale, width):
     """The text as the shell gets it back from a record field of width bytes in the locale's
-    ANSI code page: unrepresentable characters as '?', cut between characters at the width."""
+    ANSI code page: unrepresentable characters as REPLACEMENT, cut between characters at the
+    width."""
     codec, out = CODECS[locale], b''
     for ch in text:
         try:
             b = ch.encode(codec)
         except UnicodeEncodeError:
-            b = b'?'
+            b = REPLACEMENT[locale].encode(codec)
         if len(out) + len(b) > width:
             break
         out += b

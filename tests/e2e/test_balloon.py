@@ -74,6 +74,28 @@ class StartModes(BalloonTestCase):
                 self.assertEqual(self.dismiss(launch, add), tb.EXIT_BALLOON_GONE)
 
 
+    # Whether the locale's ANSI code page holds each file name (the path goes through it).
+    CHINESE_ICONS = {
+        'zh': [('气泡图标.ico', True), ('图标\U0001F600.ico', False)],
+        'en': [('气泡图标.ico', False)],
+        'hi': [('气泡图标.ico', True), ('图标\U0001F600.ico', True)],
+    }
+
+    def test_an_icon_path_with_chinese_characters_loads_where_the_code_page_holds_it(self):
+        folder = os.path.join(tb.data_dir(self.session), '托盘 图标')
+        os.makedirs(folder, exist_ok=True)
+        for name, loads in self.CHINESE_ICONS[self.locale]:
+            with self.subTest(name=name):
+                path = harness.win_path(tb.write_icon(os.path.join(folder, name)))
+                launch, add = self.show('5000;;图标;;text;;;;%s' % path)
+                if loads:
+                    self.assertBalloon(add, '图标', 'text', 1, 5000, (16, 16))
+                    self.assertEqual(self.dismiss(launch, add), tb.EXIT_BALLOON_GONE)
+                else:
+                    self.assertBalloon(add, tb.ERROR_TITLE, tb.ICON_ERROR, 3, 7000)
+                    self.assertEqual(self.dismiss(launch, add), tb.EXIT_PARAM_ERROR)
+
+
 class ErrorBalloons(BalloonTestCase):
     def test_bad_parameters_show_their_error(self):
         folder = tb.data_dir(self.session)

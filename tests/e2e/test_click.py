@@ -11,8 +11,8 @@ IGNORED = [0x200] + list(range(0x201, 0x20A)) + [NIN_BALLOONSHOW, 0x403, 0x406]
 
 
 class Clicks(tb.TipballTestCase):
-    def child(self, folder_name='child'):
-        return tb.showstate_child(self.session, folder_name)
+    def child(self, folder_name='child', exe_name='showstate.exe'):
+        return tb.showstate_child(self.session, folder_name, exe_name)
 
     def report_of(self, path):
         harness.poll_until(lambda: os.path.exists(path), harness.WAIT_S, 'the child report')
@@ -37,6 +37,15 @@ class Clicks(tb.TipballTestCase):
         command = ('"%s" "%s" "quoted arg" plain %%PATH%% x"y 中文 tab\there'
                    % (exe, harness.win_path(report)))
         launch, add = self.show('60000;;T;;text;;  %s  ;;' % command)
+        self.session.notify(add, NIN_BALLOONUSERCLICK)
+        self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
+        self.assertEqual(self.report_of(report)['cmdline'], command)
+
+    def test_a_program_in_a_chinese_folder_starts_in_every_code_page(self):
+        # The command is started in Unicode: the ANSI code page plays no part.
+        exe, report = self.child('程序 目录', '显示状态.exe')
+        command = '"%s" "%s" 参数' % (exe, harness.win_path(report))
+        launch, add = self.show('60000;;T;;text;;%s' % command)
         self.session.notify(add, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
         self.assertEqual(self.report_of(report)['cmdline'], command)

@@ -107,12 +107,12 @@ def data_dir(session):
     return path
 
 
-def showstate_child(session, folder_name='child'):
-    """A showstate.exe in a folder of its own, for click commands: (its Windows path, the path
-    of the report it writes when given that path as its first argument)."""
+def showstate_child(session, folder_name='child', exe_name='showstate.exe'):
+    """A showstate.exe in a folder of its own, under exe_name, for click commands: (its Windows
+    path, the path of the report it writes when given that path as its first argument)."""
     folder = os.path.join(data_dir(session), folder_name)
     os.makedirs(folder, exist_ok=True)
-    exe = os.path.join(folder, 'showstate.exe')
+    exe = os.path.join(folder, exe_name)
     shutil.copy(os.path.join(session.exe_dir, 'showstate.exe'), exe)
     return harness.win_path(exe), session.new_file('showstate', '.json')
 

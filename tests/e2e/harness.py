@@ -140,8 +140,8 @@ class Session:
     def windows(self):
         return programs.windows(self.world)
 
-    def make_window(self, caption, seconds=120, cls=None):
-        return programs.make_window(self.world, caption, seconds, cls)
+    def make_window(self, caption, seconds=120, cls=None, hold_clipboard=False):
+        return programs.make_window(self.world, caption, seconds, cls, hold_clipboard)
 
     def new_file(self, stem, suffix):
         return self.world.new_file(stem, suffix)

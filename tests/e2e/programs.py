@@ -134,15 +134,18 @@ def windows(world):
     return wintool(world, 'windows')['windows']
 
 
-def make_window(world, caption, seconds=120, cls=None):
+def make_window(world, caption, seconds=120, cls=None, hold_clipboard=False):
     """A hidden top-level window with that caption, kept for seconds or until WM_CLOSE.
 
     Returns (its report: hwnd, class, caption, pid, ..., the ToolRun); the messages it receives
-    are logged to report['log_path'] (read them with read_jsonl)."""
+    are logged to report['log_path'] (read them with read_jsonl). hold_clipboard: the window
+    holds the clipboard open while it lives (report['clipboard_open'] says it got it)."""
     log = world.new_file('window', '.jsonl')
     args = ['makewindow', caption, str(seconds), '--log', win_path(log)]
     if cls:
         args += ['--class', cls]
+    if hold_clipboard:
+        args.append('--hold-clipboard')
     run = wintool_start(world, *args)
     report = run.output()
     report['log_path'] = log

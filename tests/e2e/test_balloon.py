@@ -4,28 +4,10 @@ import os
 
 import harness
 import tipball as tb
-from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONTIMEOUT
+from harness import NIM_ADD, NIM_DELETE
 
 
-class BalloonTestCase(tb.TipballTestCase):
-    def assertBalloon(self, add, title, text, infoflags, timeout, icon=None):
-        ansi = lambda s, width: tb.through_ansi(s, self.locale, width)
-        self.assertEqual(add['infotitle'], ansi(title, 63))
-        self.assertEqual(add['info'], ansi(text, 255))
-        self.assertEqual(add['infoflags'], infoflags)
-        self.assertEqual(add['timeout'], timeout)
-        self.assertEqual(add['uid'], 1)
-        self.assertEqual(add['callback'], tb.CALLBACK)
-        self.assertEqual(add['flags'], tb.RECORD_FLAGS)
-        self.assertEqual(add['tip'], ansi(tb.TRAY_TIP, 127))
-        self.assertEqual(add['caption'], tb.HOST_CAPTION)
-        if icon is None:
-            self.assertIsNone(add['icon'])
-        else:
-            self.assertEqual((add['icon']['w'], add['icon']['h']), icon)
-
-
-class StartModes(BalloonTestCase):
+class StartModes(tb.TipballTestCase):
     def test_without_arguments_shows_the_usage_balloon(self):
         for arguments in (None, '', '   ', ' \t '):
             with self.subTest(arguments=arguments):
@@ -37,7 +19,7 @@ class StartModes(BalloonTestCase):
         for arguments in ('hello', 'a;b', 'a\uff1b\uff1bb', '\u3000', '"quoted"'):
             with self.subTest(arguments=arguments):
                 launch, add = self.show(arguments)
-                self.assertBalloon(add, tb.ERROR_TITLE, tb.SEPARATOR_ERROR, 3, 7000)
+                self.assertErrorBalloon(add, tb.SEPARATOR_ERROR)
                 self.assertEqual(self.dismiss(launch, add), tb.EXIT_PARAM_ERROR)
 
     def test_parameters_fill_the_balloon(self):
@@ -92,11 +74,11 @@ class StartModes(BalloonTestCase):
                     self.assertBalloon(add, '图标', 'text', 1, 5000, (16, 16))
                     self.assertEqual(self.dismiss(launch, add), tb.EXIT_BALLOON_GONE)
                 else:
-                    self.assertBalloon(add, tb.ERROR_TITLE, tb.ICON_ERROR, 3, 7000)
+                    self.assertErrorBalloon(add, tb.ICON_ERROR)
                     self.assertEqual(self.dismiss(launch, add), tb.EXIT_PARAM_ERROR)
 
 
-class ErrorBalloons(BalloonTestCase):
+class ErrorBalloons(tb.TipballTestCase):
     def test_bad_parameters_show_their_error(self):
         folder = tb.data_dir(self.session)
         tb.write_icon(os.path.join(folder, 'a.ico'))
@@ -118,25 +100,22 @@ class ErrorBalloons(BalloonTestCase):
         for arguments, error in cases:
             with self.subTest(arguments=arguments):
                 launch, add = self.show(arguments)
-                self.assertBalloon(add, tb.ERROR_TITLE, error, 3, 7000)
+                self.assertErrorBalloon(add, error)
                 self.assertEqual(self.dismiss(launch, add), tb.EXIT_PARAM_ERROR)
 
     def test_a_huge_argument_string_gets_a_balloon(self):
-        cases = [
-            ('x' * 32000, tb.ERROR_TITLE, tb.SEPARATOR_ERROR, 3),
-            ('3000;;T;;' + 'y' * 31990, 'T', None, 1),
+        cases = [  # (arguments, title, text, icon code, display time, exit code)
+            ('x' * 32000, tb.ERROR_TITLE, tb.SEPARATOR_ERROR, 3, 7000, tb.EXIT_PARAM_ERROR),
+            ('60000;;T;;' + 'y' * 31990, 'T', 'y' * 255, 1, 60000, tb.EXIT_BALLOON_GONE),
         ]
-        for arguments, title, text, infoflags in cases:
+        for arguments, title, text, infoflags, timeout, code in cases:
             with self.subTest(length=len(arguments), title=title):
                 launch, add = self.show(arguments)
-                self.assertEqual(add['infotitle'], tb.through_ansi(title, self.locale, 63))
-                self.assertEqual(add['infoflags'], infoflags)
-                if text is None:
-                    self.assertTrue(add['info'].startswith('y' * 200), add['info'][:20])
-                self.dismiss(launch, add)
+                self.assertBalloon(add, title, text, infoflags, timeout)
+                self.assertEqual(self.dismiss(launch, add), code)
 
 
-class TheEnd(BalloonTestCase):
+class TheEnd(tb.TipballTestCase):
     def test_deletes_its_icon_and_ends_when_the_display_time_is_over(self):
         launch = self.start('1500;;Ends;;by itself')
         add = self.session.wait_copydata(NIM_ADD, since=launch)

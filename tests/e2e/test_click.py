@@ -14,10 +14,6 @@ class Clicks(tb.TipballTestCase):
     def child(self, folder_name='child', exe_name='showstate.exe'):
         return tb.showstate_child(self.session, folder_name, exe_name)
 
-    def report_of(self, path):
-        harness.poll_until(lambda: os.path.exists(path), harness.WAIT_S, 'the child report')
-        return harness.read_json(path)
-
     def test_a_click_starts_the_command_with_the_show_state_of_its_marker(self):
         for marker, show in (('', SW_SHOWNORMAL), ('##', SW_HIDE)):
             with self.subTest(marker=marker):
@@ -26,7 +22,7 @@ class Clicks(tb.TipballTestCase):
                 launch, add = self.show('60000;;Click me;;text;;%s%s' % (command, marker))
                 self.session.notify(add, NIN_BALLOONUSERCLICK)
                 self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
-                child = self.report_of(report)
+                child = tb.child_report(report)
                 self.assertEqual(child['cmdline'], command)
                 self.assertTrue(child['flags'] & STARTF_USESHOWWINDOW)
                 self.assertEqual(child['show'], show)
@@ -39,7 +35,7 @@ class Clicks(tb.TipballTestCase):
         launch, add = self.show('60000;;T;;text;;  %s  ;;' % command)
         self.session.notify(add, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
-        self.assertEqual(self.report_of(report)['cmdline'], command)
+        self.assertEqual(tb.child_report(report)['cmdline'], command)
 
     def test_a_program_in_a_chinese_folder_starts_in_every_code_page(self):
         # The command is started in Unicode: the ANSI code page plays no part.
@@ -48,7 +44,7 @@ class Clicks(tb.TipballTestCase):
         launch, add = self.show('60000;;T;;text;;%s' % command)
         self.session.notify(add, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
-        self.assertEqual(self.report_of(report)['cmdline'], command)
+        self.assertEqual(tb.child_report(report)['cmdline'], command)
 
     def test_the_balloon_going_away_ends_without_the_command(self):
         exe, report = self.child()
@@ -68,7 +64,7 @@ class Clicks(tb.TipballTestCase):
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
         delete = self.session.wait_copydata(NIM_DELETE, since=launch)
         self.assertGreater(delete['t'], click['t'])
-        self.assertEqual(self.report_of(report)['show'], SW_SHOWNORMAL)
+        self.assertEqual(tb.child_report(report)['show'], SW_SHOWNORMAL)
 
     def test_a_command_that_cannot_start_still_ends_the_program(self):
         for command in ('Z:\\no\\such\\program.exe', '"Z:\\no such\\x.exe" arg', ' ## '):

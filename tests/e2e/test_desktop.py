@@ -2,7 +2,6 @@
 clipboard's two forms, the click command's error mode, a planted winmm.dll and the icon error."""
 
 import os
-import re
 import shutil
 
 import basics
@@ -10,48 +9,13 @@ import harness
 import tipball as tb
 from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONUSERCLICK, WM_CLOSE, WM_COMMAND
 
-APP_CLASS, HOST_CLASS, BOX_CLASS = 'TipBallApplication', 'TipBallHost', '#32770'
-HELP_CAPTION = '参数详细说明 (点击确定后 本帮助会自动复制到剪切板)'
+APP_CLASS, HOST_CLASS = 'TipBallApplication', 'TipBallHost'
 TASKKILL = r'C:\windows\system32\taskkill.exe'
 EXIT_CLOSED = 6
 LONG_MS = 60000  # a display time no row may reach: an end before it is the request's doing
 ERROR_MS = 7000  # the error balloon's own display time
 DEMO_MS = 9000  # the demonstration balloon's
-IDOK = 1
 START_TRIES = 3
-
-
-# ----- the help text, read from the program's source ---------------------------------------
-
-def cpp_literal(text):
-    """The value of a run of adjacent u"..." literals (the escapes the source uses)."""
-    escapes = {'r': '\r', 'n': '\n', 't': '\t', '\\': '\\', '"': '"', "'": "'"}
-    out = []
-    for body in re.findall(r'u"((?:[^"\\]|\\.)*)"', text):
-        out.append(re.sub(r'\\(u[0-9a-fA-F]{4}|.)',
-                          lambda m: chr(int(m.group(1)[1:], 16)) if len(m.group(1)) == 5
-                          else escapes[m.group(1)], body))
-    return ''.join(out)
-
-
-def help_text_from_source():
-    """UsageHelpText() as the program builds it: its `text += ...;` lines in order."""
-    folder = os.path.join(harness.REPO, 'src', 'events')
-    with open(os.path.join(folder, 'UsageHelp.h'), encoding='utf-8') as f:
-        header = f.read()
-    with open(os.path.join(folder, 'UsageHelp.cpp'), encoding='utf-8') as f:
-        source = f.read()
-    literal = r'(?:\s*u"(?:[^"\\]|\\.)*")+'
-    constants = {name: cpp_literal(value) for name, value in re.findall(
-        r'std::u16string_view\s+(\w+)\s*=(%s)\s*;' % literal, header)}
-    body = source[source.index('UsageHelpText()'):]
-    text = ''
-    for value in re.findall(r'text\s*\+=(%s|\s*\w+)\s*;' % literal, body):
-        value = value.strip()
-        text += constants[value] if value in constants else cpp_literal(value)
-    if not text.startswith('\r\n\r\n') or 'Notepad.exe' not in text:
-        raise AssertionError('could not read the help text from %s: %r' % (folder, text))
-    return text
 
 
 # ----- small helpers ------------------------------------------------------------------------
@@ -100,20 +64,6 @@ class Desktop(tb.TipballTestCase):
         self.assertEqual(child_processes_with(os.path.basename(report)), [],
                          'a click command is starting')
 
-    def open_help(self):
-        """The usage balloon clicked: (launch, usage add, the help box)."""
-        launch, add = self.show(None)
-        self.assertEqual(add['infotitle'], tb.through_ansi(tb.USAGE_TITLE, self.locale, 63))
-        self.session.notify(add, NIN_BALLOONUSERCLICK)
-        box = self.session.wintool('dialog', HELP_CAPTION, '--wait', '20000')
-        self.assertTrue(box['found'], 'no help box: %s' % box)
-        return launch, add, box
-
-    def wait_demo(self, launch, usage):
-        return self.session.wait_for(
-            lambda _: next((r for r in tb.adds(self.session, launch) if r['t'] > usage['t']),
-                           None), what='the demonstration balloon')
-
     # ----- the states a request can find the program in -------------------------------------
     # Each returns (launch, target, whether an icon is up, the exit code a close gives, the
     # time by which the process must have ended or None); target None: the state was missed.
@@ -154,13 +104,13 @@ class Desktop(tb.TipballTestCase):
     def state_demonstration(self):
         launch, usage, box = self.open_help()
         target = self.target_of(usage)
-        self.assertTrue(self.session.wintool('press', box['hwnd'], IDOK)['ok'])
+        self.close_box(box)
         demo = self.wait_demo(launch, usage)
         return launch, target, True, EXIT_CLOSED, demo['t'] + DEMO_MS
 
     def state_error_balloon(self):
         launch, add = self.show('no separator')
-        self.assertEqual(add['infotitle'], tb.through_ansi(tb.ERROR_TITLE, self.locale, 63))
+        self.assertErrorBalloon(add, tb.SEPARATOR_ERROR)
         # The exit code stays that of the error; only the time tells the close apart.
         return launch, self.target_of(add), True, tb.EXIT_PARAM_ERROR, add['t'] + ERROR_MS - 1000
 
@@ -189,7 +139,7 @@ class Desktop(tb.TipballTestCase):
         # The box's OK with a close queued behind it: the box's loop ends at the OK and leaves
         # the close to the program, which must still end before the demonstration. (A close
         # ahead of the OK, as taskkill's, is handled inside the box's loop.)
-        return self.session.wintool('post', target.box, WM_COMMAND, IDOK, 0,
+        return self.session.wintool('post', target.box, WM_COMMAND, tb.IDOK, 0,
                                     target.app, WM_CLOSE, 0, 0, target.host, WM_CLOSE, 0, 0)
 
     def request_endsession(self, target):
@@ -263,52 +213,7 @@ class Desktop(tb.TipballTestCase):
                 finally:
                     self.doCleanups()
 
-    # ----- the help ---------------------------------------------------------------------------
-
-    def boxes_of(self, pid):
-        return [w for w in self.windows_of(pid, BOX_CLASS) if w['caption'] == HELP_CAPTION]
-
-    def test_a_second_click_while_the_help_is_open_opens_nothing(self):
-        launch, usage, box = self.open_help()
-        self.session.notify(usage, NIN_BALLOONUSERCLICK)
-        self.assertEqual(len(self.boxes_of(usage['pid'])), 1)
-        # The OK goes by post too, so it reaches the program's one thread after the second
-        # click, inside the box's own loop. Had that click opened a box of its own, this box
-        # would close under it and no demonstration would follow while the new one stood.
-        self.assertTrue(self.session.wintool('press', box['hwnd'], IDOK, '--command')['ok'])
-        try:
-            demo = self.wait_demo(launch, usage)
-        except harness.HarnessError as e:
-            self.fail('%s; help boxes now: %s' % (e, self.boxes_of(usage['pid'])))
-        self.assertEqual(self.boxes_of(usage['pid']), [])
-        self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
-        added = tb.adds(self.session, launch)
-        self.assertEqual([r['infotitle'] for r in added],
-                         [usage['infotitle'], demo['infotitle']], added)
-
-    def test_the_help_reaches_the_clipboard_whole_in_both_forms(self):
-        help_text = help_text_from_source()
-        self.session.wintool('setclipboard', 'what the clipboard held before')
-        launch, usage, box = self.open_help()
-        self.assertEqual(box['text'], help_text)
-        self.assertTrue(self.session.wintool('press', box['hwnd'], IDOK)['ok'])
-        demo = self.wait_demo(launch, usage)
-        board = self.session.wintool('clipboard')
-        self.assertEqual(board['owner']['pid'], usage['pid'], board)
-        # UTF-16 holds every character in every locale; the ANSI form holds what the code page
-        # can ('?' for the rest: in en, every Chinese character). Only en can tell a Unicode
-        # form of our own from one the system makes from the ANSI bytes.
-        self.assertEqual(bytes.fromhex(board['unicode_hex'] or ''),
-                         help_text.encode('utf-16-le'))
-        self.assertEqual(bytes.fromhex(board['text_hex'] or ''),
-                         help_text.encode(tb.CODECS[self.locale], 'replace'))
-        self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
-
     # ----- what a click command inherits ------------------------------------------------------
-
-    def child_report(self, path):
-        harness.poll_until(lambda: os.path.exists(path), harness.WAIT_S, 'the report %s' % path)
-        return harness.read_json(path)
 
     def test_the_click_command_starts_with_the_default_error_mode(self):
         exe, _ = tb.showstate_child(self.session)
@@ -318,7 +223,7 @@ class Desktop(tb.TipballTestCase):
             run = self.session.wintool('spawn', *options,
                                        '"%s" "%s"' % (exe, harness.win_path(report)))
             self.assertTrue(run['created'] and run['ended'], run)
-            return run, self.child_report(report)
+            return run, tb.child_report(report)
 
         # The controls: a child inherits its parent's mode, unless it is asked for the default.
         mode = 0x8003  # what a program that keeps system dialogs away sets
@@ -331,7 +236,7 @@ class Desktop(tb.TipballTestCase):
                                                            harness.win_path(report)))
         self.session.notify(add, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
-        self.assertEqual(self.child_report(report)['error_mode'], default['error_mode'])
+        self.assertEqual(tb.child_report(report)['error_mode'], default['error_mode'])
         if inherited['error_mode'] == default['error_mode']:
             # Wine 8 starts every child with the default mode, whatever its parent set: the
             # click command's mode cannot show whether the program asked for the default.
@@ -383,10 +288,7 @@ class Desktop(tb.TipballTestCase):
         exe, report = tb.showstate_child(self.session)
         launch, add = self.show('5000;;T;;text;;"%s" "%s";;Z:\\no\\such.ico'
                                 % (exe, harness.win_path(report)))
-        self.assertEqual(
-            (add['infotitle'], add['info'], add['timeout']),
-            (tb.through_ansi(tb.ERROR_TITLE, self.locale, 63),
-             tb.through_ansi(tb.ICON_ERROR, self.locale, 255), ERROR_MS))
+        self.assertErrorBalloon(add, tb.ICON_ERROR)
         self.session.notify(add, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_PARAM_ERROR)
         self.assertNothingStarted(report)

@@ -22,10 +22,9 @@ class Handover(tb.TipballTestCase):
         spans = icon_spans(records)
         for pid, add, delete in spans:
             self.assertIsNotNone(delete, 'icon of pid %s never deleted' % pid)
-        waited = [s for s in spans if s[1]['infotitle'] !=
-                  tb.through_ansi(tb.ERROR_TITLE, self.locale, 63)]
-        for (_, a1, d1), (_, a2, d2) in zip(waited, waited[1:]):
-            self.assertLess(d1['t'], a2['t'], 'two icons up at once: %s and %s' % (a1, a2))
+        # An error balloon skips the wait: it may stand beside another until its first pass.
+        tb.assert_icons_take_turns(self, [s for s in spans if s[1]['infotitle'] !=
+                                          tb.through_ansi(tb.ERROR_TITLE, self.locale, 63)])
 
     def child(self):
         exe, report = tb.showstate_child(self.session)

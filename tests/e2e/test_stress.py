@@ -64,13 +64,8 @@ class Stress(tb.TipballTestCase):
 
         spans = icon_spans(self.session.log(launch))
         self.assertTrue(spans, 'no icon was added')
-        for pid, add, delete in spans:
-            self.assertIsNotNone(delete, 'icon of pid %s (%s) never deleted'
-                                 % (pid, add['infotitle']))
+        tb.assert_icons_take_turns(self, spans)
         spans.sort(key=lambda s: s[1]['t'])
-        for (_, a1, d1), (_, a2, _) in zip(spans, spans[1:]):
-            self.assertLess(d1['t'], a2['t'], 'two icons up at once: %s and %s'
-                            % (a1['infotitle'], a2['infotitle']))
 
         last = processes[-1]
         last_spans = [s for s in spans if s[0] == last['pid']]

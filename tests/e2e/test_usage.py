@@ -2,74 +2,50 @@
 
 import harness
 import tipball as tb
-from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONUSERCLICK, WM_CLOSE
+from harness import NIM_DELETE, NIN_BALLOONUSERCLICK, WM_CLOSE
 
-HELP_CAPTION = '参数详细说明 (点击确定后 本帮助会自动复制到剪切板)'
-CONTACT = 'tipball 开发组 联系: tipball developers'
-HELP_TEXT = (
-    '\r\n\r\n'
-    '参数格式:\r\n'
-    '[ShowsTime];;[Title[#@TitleIcoType]];;Text;;[ClickRun_FilePath[##]];;[TrayIco_FilePath]\r\n'
-    '\r\n'
-    'ShowsTime         气泡显示时间 单位Ms\r\n'
-    'Text              内容(支持 \\n 回车转义符)\r\n'
-    'Title             标题\r\n'
-    'TitleIcoType      标题图标类型\u30000:无图标、1:询问图标、2:感叹图标、3:错误图标、4:同托盘图标\r\n'
-    'ClickRun_FilePath 鼠标正键点击气泡后 运行的外部程序\r\n'
-    '##                隐藏运行点击气泡后的外部程序\r\n'
-    'TrayIco_FilePath  自定义托盘图标文件路径\u3000(支持XP样式的 .Ico图标!)\r\n'
-    '\r\n'
-    '注:   "[ ]"       中为可选参数、参数分隔符为两个西文半角的分号\r\n'
-    '\r\n\r\n'
-    '各项参数的缺省值: 标题图标为提示图标、显示7000ms、无托盘图标、无点击气泡后执行的命令\r\n'
-    '\r\n\r\n'
-    '调用举例:\r\n'
-    '"程序路径"  9000;;Quillmere工作组#@2;;By J_wendle\\n' + CONTACT +
-    '\\n\\n点击我 打开记事本;;%Windir%\\Notepad.exe')
-DEMO_TITLE = 'Quillmere工作组'
-DEMO_TEXT = 'By J_wendle\r\n' + CONTACT + '\r\n\r\n点击我 打开记事本'
-IDOK = 1
+BOX_CLASS = '#32770'
 BEFORE = 'what the clipboard held before'
 
 
 class UsageHelp(tb.TipballTestCase):
-    def open_help(self, arguments=None):
-        """Shows the usage balloon, clicks it and returns (launch, usage add, the box)."""
-        launch, add = self.show(arguments)
-        self.assertEqual(add['infotitle'], tb.through_ansi(tb.USAGE_TITLE, self.locale, 63))
-        self.session.notify(add, NIN_BALLOONUSERCLICK)
-        box = self.session.wintool('dialog', HELP_CAPTION, '--wait', '20000')
-        self.assertTrue(box['found'], box)
-        return launch, add, box
-
-    def close_box(self, box):
-        self.assertTrue(self.session.wintool('press', box['hwnd'], IDOK)['ok'])
-
-    def clipboard_text(self):
+    def clipboard(self):
+        """(CF_TEXT bytes, CF_UNICODETEXT as UTF-16LE bytes) on the clipboard now."""
         board = self.session.wintool('clipboard')
-        return bytes.fromhex(board.get('text_hex', '')).rstrip(b'\0')
+        return (bytes.fromhex(board.get('text_hex') or ''),
+                bytes.fromhex(board.get('unicode_hex') or ''))
+
+    def was_before(self):
+        return (BEFORE.encode(tb.CODECS[self.locale]), BEFORE.encode('utf-16-le'))
+
+    def boxes_of(self, pid):
+        return [w for w in self.session.wintool('windows', '--pid', pid)['windows']
+                if w['class'] == BOX_CLASS and w['caption'] == tb.HELP_CAPTION]
 
     def test_the_help_box_then_the_clipboard_then_the_demonstration(self):
         self.session.wintool('setclipboard', BEFORE)
         launch, usage, box = self.open_help()
-        self.assertEqual(box['text'], HELP_TEXT)
-        self.assertEqual([b['id'] for b in box['buttons']], [IDOK])
+        self.assertEqual(box['text'], tb.HELP_TEXT)
+        self.assertEqual([b['id'] for b in box['buttons']], [tb.IDOK])
         # Nothing is copied while the box is open.
-        self.assertEqual(self.clipboard_text(), BEFORE.encode(tb.CODECS[self.locale]))
+        self.assertEqual(self.clipboard(), self.was_before())
         self.close_box(box)
 
-        demo = self.session.wait_for(
-            lambda _: next((r for r in tb.adds(self.session, launch) if r is not usage
-                            and r['t'] > usage['t']), None), what='the demonstration balloon')
-        self.assertEqual(self.clipboard_text(), HELP_TEXT.encode(tb.CODECS[self.locale], 'replace'))
-        self.assertEqual(self.session.wintool('clipboard')['owner']['pid'], usage['pid'])
+        demo = self.wait_demo(launch, usage)
+        board = self.session.wintool('clipboard')
+        self.assertEqual(board['owner']['pid'], usage['pid'], board)
+        # UTF-16 holds every character in every locale; the ANSI form holds what the code page
+        # can ('?' for the rest: in en, every Chinese character; in code page 65001, UTF-8).
+        # Only en can tell a Unicode form of our own from one the system makes from the ANSI
+        # bytes.
+        self.assertEqual(self.clipboard(),
+                         (tb.HELP_TEXT.encode(tb.CODECS[self.locale], 'replace'),
+                          tb.HELP_TEXT.encode('utf-16-le')))
 
         deleted = self.session.copydata(NIM_DELETE, since=launch)
         self.assertEqual(len(deleted), 1)
         self.assertLess(deleted[0]['t'], demo['t'])
-        self.assertEqual(demo['infotitle'], tb.through_ansi(DEMO_TITLE, self.locale, 63))
-        self.assertEqual(demo['info'], tb.through_ansi(DEMO_TEXT, self.locale, 255))
-        self.assertEqual((demo['infoflags'], demo['timeout']), (2, 9000))
+        self.assertBalloon(demo, tb.DEMO_TITLE, tb.DEMO_TEXT, 2, 9000)
 
         before = {w['hwnd'] for w in self.session.windows()}
         self.session.notify(demo, NIN_BALLOONUSERCLICK)
@@ -83,6 +59,40 @@ class UsageHelp(tb.TipballTestCase):
         harness.poll_until(
             lambda: all(w['hwnd'] != notepad['hwnd'] for w in self.session.windows()),
             harness.WAIT_S, 'Notepad to close')
+
+    def test_a_clipboard_held_by_another_program_leaves_the_help_uncopied(self):
+        self.session.wintool('setclipboard', BEFORE)
+        launch, usage, box = self.open_help()
+        holder, tool = self.session.make_window('holds the clipboard', hold_clipboard=True)
+        try:
+            self.assertTrue(holder['clipboard_open'], holder)
+            self.close_box(box)
+            # The demonstration follows all the same; by then the copy has given up.
+            demo = self.wait_demo(launch, usage)
+        finally:
+            self.session.post(holder['hwnd'], WM_CLOSE)
+            tool.result()
+        self.assertEqual(self.clipboard(), self.was_before())
+        self.assertBalloon(demo, tb.DEMO_TITLE, tb.DEMO_TEXT, 2, 9000)
+        self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
+
+    def test_a_second_click_while_the_help_is_open_opens_nothing(self):
+        launch, usage, box = self.open_help()
+        self.session.notify(usage, NIN_BALLOONUSERCLICK)
+        self.assertEqual(len(self.boxes_of(usage['pid'])), 1)
+        # The OK goes by post too, so it reaches the program's one thread after the second
+        # click, inside the box's own loop. Had that click opened a box of its own, this box
+        # would close under it and no demonstration would follow while the new one stood.
+        self.close_box(box, '--command')
+        try:
+            demo = self.wait_demo(launch, usage)
+        except harness.HarnessError as e:
+            self.fail('%s; help boxes now: %s' % (e, self.boxes_of(usage['pid'])))
+        self.assertEqual(self.boxes_of(usage['pid']), [])
+        self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
+        added = tb.adds(self.session, launch)
+        self.assertEqual([r['infotitle'] for r in added],
+                         [usage['infotitle'], demo['infotitle']], added)
 
     def test_a_copy_started_while_the_box_is_open_gives_up(self):
         launch, usage, box = self.open_help()
@@ -98,7 +108,7 @@ class UsageHelp(tb.TipballTestCase):
     def test_a_copy_started_after_the_box_closed_replaces_the_demonstration(self):
         launch, usage, box = self.open_help()
         self.close_box(box)
-        self.session.wait_for(lambda _: len(tb.adds(self.session, launch)) == 2, what='demo')
+        self.wait_demo(launch, usage)
         newer = self.start('3000;;Newer;;n')
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_GAVE_WAY)
         self.assertEqual(tb.end_code(self.session, newer), tb.EXIT_DISPLAY_TIME_OVER)

@@ -17,6 +17,33 @@ SEPARATOR_ERROR = '请键入 参数分隔符\r\n参数分隔符为两个西文�
 EMPTY_TEXT_ERROR = '提示内容应不为空'
 ICON_ERROR = '自定义托盘图标参数错误\r\n所指定的不是 .Ico文件'
 
+# The usage help, typed from the program's description of it.
+HELP_CAPTION = '参数详细说明 (点击确定后 本帮助会自动复制到剪切板)'
+CONTACT = 'tipball 开发组 联系: tipball developers'
+HELP_TEXT = (
+    '\r\n\r\n'
+    '参数格式:\r\n'
+    '[ShowsTime];;[Title[#@TitleIcoType]];;Text;;[ClickRun_FilePath[##]];;[TrayIco_FilePath]\r\n'
+    '\r\n'
+    'ShowsTime         气泡显示时间 单位Ms\r\n'
+    'Text              内容(支持 \\n 回车转义符)\r\n'
+    'Title             标题\r\n'
+    'TitleIcoType      标题图标类型\u30000:无图标、1:询问图标、2:感叹图标、3:错误图标、4:同托盘图标\r\n'
+    'ClickRun_FilePath 鼠标正键点击气泡后 运行的外部程序\r\n'
+    '##                隐藏运行点击气泡后的外部程序\r\n'
+    'TrayIco_FilePath  自定义托盘图标文件路径\u3000(支持XP样式的 .Ico图标!)\r\n'
+    '\r\n'
+    '注:   "[ ]"       中为可选参数、参数分隔符为两个西文半角的分号\r\n'
+    '\r\n\r\n'
+    '各项参数的缺省值: 标题图标为提示图标、显示7000ms、无托盘图标、无点击气泡后执行的命令\r\n'
+    '\r\n\r\n'
+    '调用举例:\r\n'
+    '"程序路径"  9000;;Quillmere工作组#@2;;By J_wendle\\n' + CONTACT +
+    '\\n\\n点击我 打开记事本;;%Windir%\\Notepad.exe')
+DEMO_TITLE = 'Quillmere工作组'
+DEMO_TEXT = 'By J_wendle\r\n' + CONTACT + '\r\n\r\n点击我 打开记事本'
+IDOK = 1
+
 RECORD_FLAGS = 0x17
 CALLBACK = 0x200
 CODECS = {'zh': 'gbk', 'en': 'cp1252', 'hi': 'utf-8'}
@@ -101,6 +128,22 @@ def write_icon(path, size=16):
     return path
 
 
+def child_report(path):
+    """The report a started showstate.exe writes, once it is there."""
+    harness.poll_until(lambda: os.path.exists(path), harness.WAIT_S, 'the child report %s' % path)
+    return harness.read_json(path)
+
+
+def assert_icons_take_turns(test, spans):
+    """No icon goes up before the one before it came down, and every icon comes down."""
+    for pid, add, delete in spans:
+        test.assertIsNotNone(delete, 'icon of pid %s (%s) never deleted' % (pid, add['infotitle']))
+    spans = sorted(spans, key=lambda s: s[1]['t'])
+    for (_, a1, d1), (_, a2, _) in zip(spans, spans[1:]):
+        test.assertLess(d1['t'], a2['t'], 'two icons up at once: %s and %s'
+                        % (a1['infotitle'], a2['infotitle']))
+
+
 def data_dir(session):
     path = os.path.join(session.run_dir, 'data')
     os.makedirs(path, exist_ok=True)
@@ -134,6 +177,45 @@ class TipballTestCase(harness.SessionTestCase):
         """Starts tipball and returns (its launch, the balloon the shell received)."""
         launch = self.start(arguments, **options)
         return launch, self.session.wait_copydata(harness.NIM_ADD, since=launch)
+
+    def assertBalloon(self, add, title, text, infoflags, timeout, icon=None):
+        """The record the shell got: these texts, flags and time, and the program's own fields."""
+        ansi = lambda s, width: through_ansi(s, self.locale, width)
+        self.assertEqual(add['infotitle'], ansi(title, 63))
+        self.assertEqual(add['info'], ansi(text, 255))
+        self.assertEqual(add['infoflags'], infoflags)
+        self.assertEqual(add['timeout'], timeout)
+        self.assertEqual(add['uid'], 1)
+        self.assertEqual(add['callback'], CALLBACK)
+        self.assertEqual(add['flags'], RECORD_FLAGS)
+        self.assertEqual(add['tip'], ansi(TRAY_TIP, 127))
+        self.assertEqual(add['caption'], HOST_CAPTION)
+        if icon is None:
+            self.assertIsNone(add['icon'])
+        else:
+            self.assertEqual((add['icon']['w'], add['icon']['h']), icon)
+
+    def assertErrorBalloon(self, add, text):
+        """The error balloon with that message: its title, the error icon, 7000 ms, no icon."""
+        self.assertBalloon(add, ERROR_TITLE, text, 3, 7000)
+
+    def open_help(self, arguments=None):
+        """Shows the usage balloon, clicks it and returns (launch, usage add, the help box)."""
+        launch, add = self.show(arguments)
+        self.assertEqual(add['infotitle'], through_ansi(USAGE_TITLE, self.locale, 63))
+        self.session.notify(add, harness.NIN_BALLOONUSERCLICK)
+        box = self.session.wintool('dialog', HELP_CAPTION, '--wait', '20000')
+        self.assertTrue(box['found'], 'no help box: %s' % box)
+        return launch, add, box
+
+    def close_box(self, box, *how):
+        self.assertTrue(self.session.wintool('press', box['hwnd'], IDOK, *how)['ok'])
+
+    def wait_demo(self, launch, usage):
+        """The demonstration balloon: the copy's next add after the usage balloon's."""
+        return self.session.wait_for(
+            lambda _: next((r for r in adds(self.session, launch) if r['t'] > usage['t']), None),
+            what='the demonstration balloon')
 
     def dismiss(self, launch, add):
         """The shell reports the balloon gone; tipball deletes its icon and ends."""

@@ -1,8 +1,10 @@
-// makewindow CAPTION SECONDS [--class C] [--log F]
+// makewindow CAPTION SECONDS [--class C] [--log F] [--hold-clipboard]
 // Creates one hidden top-level window with an exact caption, for tests that need some other
 // program's window to be there. Reports it when ready, then keeps it for SECONDS or until
 // WM_CLOSE. With --log, messages a program would send it (WM_CLOSE, WM_COMMAND, WM_COPYDATA,
-// WM_USER and up) are logged as JSON lines.
+// WM_USER and up) are logged as JSON lines. With --hold-clipboard the window opens the
+// clipboard before it reports and keeps it open as long as it lives, as a program that hangs
+// while it holds the clipboard does.
 #include <windows.h>
 
 #include <cstdint>
@@ -70,12 +72,15 @@ LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 int MakeWindowCommand(const ToolContext& ctx, const Args& args) {
     std::wstring className = L"E2EWindow";
     std::wstring logPath;
+    bool holdClipboard = false;
     Args pos;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == L"--class" && i + 1 < args.size()) {
             className = args[++i];
         } else if (args[i] == L"--log" && i + 1 < args.size()) {
             logPath = args[++i];
+        } else if (args[i] == L"--hold-clipboard") {
+            holdClipboard = true;
         } else {
             pos.push_back(args[i]);
         }
@@ -95,12 +100,16 @@ int MakeWindowCommand(const ToolContext& ctx, const Args& args) {
     if (!window) return kNotDone;
     SetTimer(window.get(), kLifetimeTimer, seconds * 1000, nullptr);
 
+    // Closed when the loop has ended, before the window goes.
+    const bool clipboardOpen = holdClipboard && OpenClipboard(window.get()) != FALSE;
     JsonObject ready;
     AddWindowFields(ready, window.get());
     ready.Real("t", QpcMs());
+    if (holdClipboard) ready.Boolean("clipboard_open", clipboardOpen);
     if (!Emit(ctx, ready.Text())) return kNotDone;
 
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    if (clipboardOpen) static_cast<void>(CloseClipboard());
     return kDone;
 }

@@ -5,7 +5,8 @@
 //   windows [--pid N]                          top-level windows
 //   close HWND                                 posts WM_CLOSE
 //   post HWND MSG WPARAM LPARAM [...]          posts those messages, back to back
-//   makewindow CAPTION SECONDS [--class C] [--log F]   a hidden window with that caption
+//   makewindow CAPTION SECONDS [--class C] [--log F] [--hold-clipboard]
+//                                              a hidden window with that caption
 //   dialog CAPTION [--wait MS]                 a #32770 dialog's text and buttons
 //   press HWND ID [--command]                  clicks a dialog button (BM_CLICK or WM_COMMAND)
 //   clipboard                                  CF_TEXT bytes, CF_UNICODETEXT units, owner

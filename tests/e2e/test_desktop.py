@@ -12,6 +12,7 @@ from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONUSERCLICK, WM_CLOSE, WM_COMM
 APP_CLASS, HOST_CLASS = 'TipBallApplication', 'TipBallHost'
 TASKKILL = r'C:\windows\system32\taskkill.exe'
 EXIT_CLOSED = 6
+WM_QUERYENDSESSION, WM_ENDSESSION = 0x11, 0x16
 LONG_MS = 60000  # a display time no row may reach: an end before it is the request's doing
 ERROR_MS = 7000  # the error balloon's own display time
 DEMO_MS = 9000  # the demonstration balloon's
@@ -210,6 +211,32 @@ class Desktop(tb.TipballTestCase):
                             break
                     else:
                         self.fail('the start wait was over before any request reached it')
+                finally:
+                    self.doCleanups()
+
+    # ----- a logoff that another program cancels ------------------------------------------
+
+    def test_a_cancelled_logoff_changes_nothing(self):
+        # Windows asks every window first, and when one refuses it tells every window that the
+        # session goes on: WM_ENDSESSION with FALSE, sent as the system sends it.
+        for state in ('hold', 'help_box'):
+            with self.subTest(state=state):
+                try:
+                    launch, target, _, _, _ = getattr(self, 'state_' + state)()
+                    self.addCleanup(self.end_left_over, launch)
+                    asked = self.session.shell.position()
+                    for window in (target.app, target.host):
+                        query = self.session.send(window, WM_QUERYENDSESSION, 0, 0)
+                        self.assertEqual((query['ok'], query['result']), (True, 1), query)
+                        told = self.session.send(window, WM_ENDSESSION, 0, 0)
+                        self.assertTrue(told['ok'], told)
+                    # Both were handled before the sends returned: nothing went to the shell.
+                    self.assertEqual(self.session.copydata(since=asked, pid=target.pid), [])
+                    shown = target.add
+                    if state == 'help_box':
+                        self.close_box({'hwnd': target.box})
+                        shown = self.wait_demo(launch, target.add)
+                    self.assertEqual(self.dismiss(launch, shown), tb.EXIT_BALLOON_GONE)
                 finally:
                     self.doCleanups()
 

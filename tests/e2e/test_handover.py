@@ -7,6 +7,8 @@ import tipball as tb
 from harness import NIM_DELETE
 from tipball import icon_spans
 
+ERROR_MS = 7000  # the error balloon's display time
+
 # The hand-over times each run saw, printed at the end for the record.
 HANDOVERS = []
 
@@ -115,14 +117,25 @@ class Handover(tb.TipballTestCase):
         first, add = self.show('60000;;First;;one')
         error = self.start('no separator')
         self.assertEqual(tb.end_code(self.session, error), tb.EXIT_PARAM_ERROR)
-        # The error balloon comes down at its first pass; the older copy gives way only when
-        # one of its passes fell while the error copy lived.
-        spans = icon_spans(self.session.log(first))
-        error_span = next(s for s in spans if s[0] != add['pid'])
-        self.assertEqual(error_span[1]['t'], min(error_span[1]['t'], error_span[2]['t']))
-        if not self.session.copydata(NIM_DELETE, since=first, pid=add['pid']):
-            self.session.notify(add, harness.NIN_BALLOONTIMEOUT)
-        self.assertIn(tb.end_code(self.session, first), (tb.EXIT_GAVE_WAY, tb.EXIT_BALLOON_GONE))
+        error_process = self.session.wait(error)['processes'][0]
+        # The error balloon comes down at its first pass, long before its 7000 ms are over.
+        error_calls = self.session.copydata(since=error, pid=error_process['pid'])
+        self.assertEqual([c['nim'] for c in error_calls], [harness.NIM_ADD, NIM_DELETE])
+        error_add, error_delete = error_calls
+        self.assertErrorBalloon(error_add, tb.SEPARATOR_ERROR)
+        self.assertLess(error_delete['t'] - error_add['t'], ERROR_MS)
+        # The older copy gives way only when one of its passes fell while the error copy
+        # lived; otherwise it holds on until the shell takes its balloon away.
+        ended = self.session.copydata(NIM_DELETE, since=first, pid=add['pid'])
+        asked = None if ended else self.session.notify(add, harness.NIN_BALLOONTIMEOUT)
+        code = tb.end_code(self.session, first)
+        delete = self.session.wait_copydata(NIM_DELETE, since=first, pid=add['pid'])
+        if code == tb.EXIT_GAVE_WAY:
+            self.assertGreater(delete['t'], error_process['t_start'])
+        else:
+            self.assertIsNotNone(asked, 'ended with %s before the time-out was sent' % code)
+            self.assertEqual(code, tb.EXIT_BALLOON_GONE)
+            self.assertGreater(delete['t'], asked['t'])
 
 
 def tearDownModule():

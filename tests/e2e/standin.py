@@ -2,6 +2,7 @@
 Shell_NotifyIcon call to, logs each call, and runs commands (post, send, answer) for the tests.
 
 Records are its JSON lines in order: 'ready', 'copydata' (one per Shell_NotifyIcon call: nim,
+t_done (when its answer was ready: the caller's call returns after it),
 hwnd, uid, flags, callback, tip, info, infotitle, timeout, infoflags, state, statemask, guid,
 icon, and the pid/caption/class of hwnd looked up on receipt), 'cmd' (each command run),
 'tray_owner' (FindWindowW stopped finding the stand-in; log() raises then). Times 't' are

@@ -4,7 +4,7 @@ import os
 
 import harness
 import tipball as tb
-from harness import NIM_DELETE
+from harness import NIM_ADD, NIM_DELETE
 from tipball import icon_spans
 
 ERROR_MS = 7000  # the error balloon's display time
@@ -58,14 +58,18 @@ class Handover(tb.TipballTestCase):
                           second_add['t']))
 
     def test_three_copies_hand_over_in_turn(self):
-        launch = self.run_copies([(0, '20000;;A;;a'), (800, '20000;;B;;b'), (1600, '2000;;C;;c')])
-        result = self.session.wait(launch)
-        codes = [p['exit_code'] for p in result['processes']]
+        # Each copy starts once the one before it has its balloon up.
+        launches = []
+        for arguments in ('20000;;A;;a', '20000;;B;;b', '2000;;C;;c'):
+            launches.append(self.start(arguments))
+            self.session.wait_copydata(NIM_ADD, since=launches[-1])
+        codes = [tb.end_code(self.session, launch) for launch in launches]
         self.assertEqual(codes, [tb.EXIT_GAVE_WAY, tb.EXIT_GAVE_WAY, tb.EXIT_DISPLAY_TIME_OVER])
-        spans = icon_spans(self.session.log(launch))
+        spans = icon_spans(self.session.log(launches[0]))
         self.assertEqual([s[1]['infotitle'] for s in spans], ['A', 'B', 'C'])
+        processes = [self.session.wait(launch)['processes'][0] for launch in launches]
         for (_, _, older_delete), (_, newer_add, _), process in zip(
-                spans, spans[1:], result['processes'][1:]):
+                spans, spans[1:], processes[1:]):
             self.assertLess(process['t_start'], older_delete['t'])
             HANDOVERS.append((self.locale, 'three in turn', process['t_start'],
                               older_delete['t'], newer_add['t']))

@@ -216,8 +216,9 @@ class LauncherTest(harness.SessionTestCase):
         s = self.session
         for kill in (False, True):
             with self.subTest(kill=kill):
+                # However far the program got by the timeout (its icon added or not yet), it
+                # runs for a minute, so it is still running then.
                 h = s.start(tray_floor(s, LONG_MS), kill=kill, timeout=1)
-                add = s.wait_copydata(NIM_ADD, since=h)
                 result = s.wait(h)
                 p = result['processes'][0]
                 self.assertTrue(result['timed_out'])
@@ -225,11 +226,11 @@ class LauncherTest(harness.SessionTestCase):
                 self.assertIsNone(p['exit_code'])
                 self.assertEqual(p['killed'], kill)
                 if kill:
-                    s.wait_for(lambda _: not any(w['hwnd'] == add['hwnd']
-                                                 for w in s.windows()),
-                               what='the killed program\'s window to go')
+                    s.wait_for(lambda _: not any(w['pid'] == p['pid'] for w in s.windows()),
+                               what='the killed program\'s windows to go')
                     self.assertEqual(s.copydata(NIM_DELETE, since=h), [])
                 else:
+                    add = s.wait_copydata(NIM_ADD, since=h)
                     s.notify(add, NIN_BALLOONUSERCLICK)  # still alive: it answers and ends
                     s.wait_copydata(NIM_DELETE, since=h)
 

@@ -1,13 +1,11 @@
 """A shell that restarts, refuses or half-takes the icon; texts that fill the record's fields;
 a command line that starts with blanks. The stand-in answers as a shell that holds icons."""
 
-import time
-
 import harness
 import tipball as tb
 from harness import NIM_ADD, NIM_DELETE, NIM_MODIFY
 
-RETRY_FLOOR_MS = 200  # the program retries every 250 ms; never more often than this
+RETRY_MS = 250  # the program waits this long after a try before the next
 CLOCK_SLACK_MS = 20  # the program's clock and the stand-in's are read at slightly other times
 EXIT_SHELL_NEVER_TOOK = 5  # no add was taken before the display time ran out
 TIMEOUT_FIELD_MS = 7000  # uTimeout 0x1B58 follows szInfo: an unended text would pick up "X\x1b"
@@ -23,8 +21,8 @@ def nims(calls):
 
 
 def without_time(record):
-    """A call's fields but for when it arrived."""
-    return {k: v for k, v in record.items() if k != 't'}
+    """A call's fields but for when it arrived and was answered."""
+    return {k: v for k, v in record.items() if k not in ('t', 't_done')}
 
 
 class ShellTestCase(tb.TipballTestCase):
@@ -50,15 +48,19 @@ class ShellTestCase(tb.TipballTestCase):
         return self.session.shell.position()
 
     def assertRetriesSpaced(self, calls):
-        """No two adds, and no question and the add before it, come closer than the floor."""
+        """Each retry (its question, or a lone add) comes a full interval after the last try
+        ended: the caller's call returns only after the stand-in's answer was ready (t_done),
+        so however late a call was delivered, the next must not be sooner than that."""
         adds = [c for c in calls if c['nim'] == NIM_ADD]
         questions = [c for c in calls if c['nim'] == NIM_MODIFY and c['flags'] == 0]
         for earlier, later in zip(adds, adds[1:]):
-            self.assertGreaterEqual(later['t'] - earlier['t'], RETRY_FLOOR_MS, summary(calls))
+            self.assertGreaterEqual(later['t'] - earlier['t_done'], RETRY_MS - CLOCK_SLACK_MS,
+                                    summary(calls))
         for question in questions:
             before = [a for a in adds if a['t'] < question['t']]
             self.assertTrue(before, question)
-            self.assertGreaterEqual(question['t'] - before[-1]['t'], RETRY_FLOOR_MS, summary(calls))
+            self.assertGreaterEqual(question['t'] - before[-1]['t_done'],
+                                    RETRY_MS - CLOCK_SLACK_MS, summary(calls))
 
     def assertAskedBeforeEachRetry(self, calls):
         """A retry first asks with an empty modify whether the shell holds the icon."""
@@ -71,17 +73,20 @@ class ShellTestCase(tb.TipballTestCase):
 
 class ShellRestarts(ShellTestCase):
     def test_a_restart_while_holding_adds_the_same_record_again(self):
-        display_ms = 5000
+        display_ms, restart_ms = 9000, 3000
         s = self.session
         launch, add = self.show('%d;;重启;;still here' % display_ms)
         pid = add['pid']
-        time.sleep(2)  # the shell restarts part-way through the display time
+        # The shell restarts a third of the way through the display time, counted from the add
+        # as the stand-in saw it, so a re-add and a clock restarted with it end well apart.
+        s.wait_for(lambda _: harness.now_ms() >= add['t'] + restart_ms, what='the restart time')
         since = self.position()
         restart = s.command('restart')
         self.assertTrue(restart['ok'], restart)
         self.assertIn({'hwnd': add['hwnd'], 'uid': 1, 'window_exists': True}, restart['forgot'])
         readd = s.wait_copydata(NIM_ADD, since=since, pid=pid)
         self.assertEqual(without_time(readd), without_time(add))
+        self.assertLess(readd['t'] - add['t'], display_ms, 'the restart came after the end')
         self.assertEqual(tb.end_code(s, launch), tb.EXIT_DISPLAY_TIME_OVER)
         calls = s.copydata(since=launch, pid=pid)
         self.assertEqual(nims(calls), [NIM_ADD, NIM_ADD, NIM_DELETE])
@@ -166,7 +171,7 @@ class RefusedAdds(ShellTestCase):
         self.assertEqual(add['rule'], 'takefalse')
         self.assertEqual((question['hwnd'], question['uid'], question['flags']),
                          (add['hwnd'], 1, 0))
-        self.assertGreaterEqual(question['t'] - add['t'], RETRY_FLOOR_MS)
+        self.assertGreaterEqual(question['t'] - add['t_done'], RETRY_MS - CLOCK_SLACK_MS)
 
     def test_a_refused_copy_still_counts_for_a_newer_copy(self):
         s = self.session

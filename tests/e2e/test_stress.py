@@ -1,8 +1,9 @@
 """A crowd of copies: twenty started at random moments, five rounds, checked in the shell's log.
 
 Each round starts its copies from one launcher, at random gaps of 0 to 400 ms drawn from the
-round's fixed seed, with short display times. The last copy starts well over one census poll
-(60 ms) after the others, so it outlasts every one of them and its balloon must be shown.
+round's fixed seed, with short display times. The last copy is planned to start well over one
+census poll (60 ms) after the others; when it did, it outlasts every one of them and its balloon
+must be shown.
 """
 
 import random
@@ -17,6 +18,7 @@ MAX_GAP_MS = 400
 LAST_GAP_MS = (300, 400)  # the last copy's head start on the others' deadlines, polls and exits
 DISPLAY_MS = (1500, 3000)
 START_WAIT_MS = 2600
+START_POLL_MS = 60  # a waiting copy counts the others this often
 MARGIN_MS = 20000  # a loaded machine starts 20 Wine processes slowly; no copy should need it
 
 # What each round saw, printed at the end for the record.
@@ -67,11 +69,16 @@ class Stress(tb.TipballTestCase):
         tb.assert_icons_take_turns(self, spans)
         spans.sort(key=lambda s: s[1]['t'])
 
+        # The copy that began to wait last outlasts every other one and shows its balloon, when
+        # it began at least one poll after all of them (the plan's gap, unless a loaded machine
+        # started the copies late and close together: then all of them may give up).
         last = processes[-1]
         last_spans = [s for s in spans if s[0] == last['pid']]
-        self.assertEqual(len(last_spans), 1, "the last copy's balloon was not shown once")
-        self.assertEqual(last_spans[0][1]['infotitle'], 'r%dc%02d' % (round_no, COPIES - 1))
-        self.assertEqual(last['exit_code'], tb.EXIT_DISPLAY_TIME_OVER)
+        head_start = last['t_start'] - max(p['t_start'] for p in processes[:-1])
+        if head_start >= START_POLL_MS:
+            self.assertEqual(len(last_spans), 1, "the last copy's balloon was not shown once")
+            self.assertEqual(last_spans[0][1]['infotitle'], 'r%dc%02d' % (round_no, COPIES - 1))
+            self.assertEqual(last['exit_code'], tb.EXIT_DISPLAY_TIME_OVER)
 
         # A hand-over: an icon taken down by a copy that gave way, and the next one put up.
         code_of = {p['pid']: p['exit_code'] for p in processes}
@@ -81,11 +88,12 @@ class Stress(tb.TipballTestCase):
         ROUNDS_SEEN.append(
             'stress [%s] round %d seed %d: %d icons, %d hand-overs (older deleted -> newer added: '
             'median %.0f ms, longest %.0f ms), %d gave way, %d gave up; last copy started at %d '
-            'ms, shown %.0f ms after its start' % (
+            'ms (%.0f ms after the one before), shown %s' % (
                 self.locale, round_no, seed, len(spans), len(gaps),
                 gaps[len(gaps) // 2] if gaps else 0, gaps[-1] if gaps else 0,
                 codes.count(tb.EXIT_GAVE_WAY), codes.count(tb.EXIT_GAVE_UP), plan[-1][0],
-                last_spans[0][1]['t'] - last['t_start']))
+                head_start, '%.0f ms after its start' % (last_spans[0][1]['t'] - last['t_start'])
+                if last_spans else 'never'))
 
 
 def tearDownModule():

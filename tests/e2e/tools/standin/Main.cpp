@@ -92,7 +92,8 @@ LRESULT AnswerCopyData(ShellState& shell, HWND sender, const COPYDATASTRUCT& cds
         ReadTrayPayload(cds, payload)
             ? AnswerCall(shell.icons, static_cast<DWORD>(cds.dwData), {payload.hwnd, payload.uid})
             : AnswerUnreadable(shell.icons);
-    shell.log.Write(DescribeCopyData(t, sender, cds, answer));
+    // The caller's call ends after this: its next try can be timed from here.
+    shell.log.Write(DescribeCopyData(t, QpcMs(), sender, cds, answer));
     return answer.answer;
 }
 

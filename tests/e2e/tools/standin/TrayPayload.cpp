@@ -48,11 +48,12 @@ bool ReadTrayPayload(const COPYDATASTRUCT& cds, TrayPayload& payload) {
     return true;
 }
 
-std::string DescribeCopyData(double t, HWND sender, const COPYDATASTRUCT& cds,
+std::string DescribeCopyData(double t, double tDone, HWND sender, const COPYDATASTRUCT& cds,
                              const TrayAnswer& answer) {
     JsonObject obj;
     obj.Str8("event", "copydata")
         .Real("t", t)
+        .Real("t_done", tDone)
         .Num("nim", static_cast<long long>(cds.dwData))
         .Num("sender", HwndNumber(sender))
         .Num("cb", cds.cbData)

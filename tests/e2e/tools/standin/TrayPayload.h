@@ -36,7 +36,7 @@ static_assert(sizeof(TrayPayload) == 960, "layout must match what shell32 marsha
 // The fixed part of a received WM_COPYDATA; false if it is too short to hold one.
 bool ReadTrayPayload(const COPYDATASTRUCT& cds, TrayPayload& payload);
 
-// One JSON log line for a received WM_COPYDATA and the answer it got; t is when it arrived
-// (qpc ms), sender is wParam.
-std::string DescribeCopyData(double t, HWND sender, const COPYDATASTRUCT& cds,
+// One JSON log line for a received WM_COPYDATA and the answer it got; t is when it arrived and
+// tDone when the answer was ready, before the reply went back (qpc ms); sender is wParam.
+std::string DescribeCopyData(double t, double tDone, HWND sender, const COPYDATASTRUCT& cds,
                              const TrayAnswer& answer);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs tipball.exe under Wine with the given argument string, passed on exactly.
-#   bash scripts/run.sh [--click] [--locale zh|en] '9000;;Backup#@2;;Line one\nLine two'
+#   bash scripts/run.sh [--click] [--locale zh|en|hi] '9000;;Backup#@2;;Line one\nLine two'
 # With DISPLAY set it runs on that display; otherwise on a virtual display with Wine's own
 # desktop and tray, saves a screenshot once Wine has drawn the balloon and prints the PNG's path
 # on stdout. Progress and what tipball's exit code means go to stderr.
 #   --click        click the balloon once it is up, so its click command runs (exit code 3)
-#   --locale en    code page 1252 instead of 936 (or TIPBALL_LC_ALL=en_US.UTF-8)
+#   --locale en    code page 1252 instead of 936 (or TIPBALL_LC_ALL=en_US.UTF-8); --locale hi:
+#                  65001, Windows' UTF-8 option (or TIPBALL_LC_ALL=hi_IN.UTF-8)
 # Ctrl-C closes tipball (it removes its icon) and ends Wine.
 # Exit status: tipball's own exit code (0 shown and timed out, 1 bad parameters, ...: the
 # README's table); 125 when tipball could not be run (packages not installed, configure or build

@@ -2,7 +2,7 @@
 # Runs every test: the format of the C++ files, the README checks, unit tests on Linux (plain,
 # then under ASan + UBSan), the exe's own checks, the release zip (signed and unsigned) and its
 # manifests, two builds of the committed tree that must give the same exe, a 60 s fuzz smoke of
-# the start-up, and the end-to-end runs under Wine in code pages 936 and 1252.
+# the start-up, and the end-to-end runs under Wine in code pages 936, 1252 and 65001.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"

@@ -1,5 +1,6 @@
-// libFuzzer target: the program's start-up with any argument string, in code pages 936 and
-// 1252, stopped at the shell's NIM_ADD (the hold would run up to 2^31 ms of fake time).
+// libFuzzer target: the program's start-up with any argument string, in code pages 936, 1252
+// and 65001 (UTF-8), stopped at the shell's NIM_ADD (the hold would run up to 2^31 ms of fake
+// time).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,5 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string arguments = tipball::fuzz::ArgumentStringOf(data, size);
     RunOnce(936, arguments);
     RunOnce(1252, arguments);
+    RunOnce(65001, arguments);
     return 0;
 }

@@ -59,6 +59,16 @@ bool HoldsWholeCharacters(const NotifyRecordBytes& bytes, const TextField& field
             i += 2;
             continue;
         }
+        if (codePage == 65001 && b >= 0x80) {
+            // A UTF-8 sequence: a lead byte C2-F4, then 1 to 3 continuation bytes 80-BF.
+            const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            if (b < 0xC2 || b > 0xF4 || i + length > field.width) return false;
+            for (std::size_t k = 1; k < length; ++k) {
+                if ((p[i + k] & 0xC0) != 0x80) return false;
+            }
+            i += length;
+            continue;
+        }
         i += 1;
     }
     return false;

@@ -10,14 +10,13 @@ bool IsBlank(char16_t c) {
 }  // namespace
 
 std::u16string_view ArgumentString(std::u16string_view commandLine) {
-    // CreateProcess lets a caller put blanks before the path; the path still comes first.
+    // The program's name as the C runtime reads it: up to the first blank outside quotes, each
+    // quote toggling. A caller that names the exe apart often passes " args": the name is empty.
+    bool quoted = false;
     std::size_t pos = 0;
-    while (pos < commandLine.size() && IsBlank(commandLine[pos])) ++pos;
-    if (pos < commandLine.size() && commandLine[pos] == u'"') {
-        const std::size_t close = commandLine.find(u'"', pos + 1);
-        pos = close == std::u16string_view::npos ? commandLine.size() : close + 1;
-    } else {
-        while (pos < commandLine.size() && !IsBlank(commandLine[pos])) ++pos;
+    while (pos < commandLine.size() && (quoted || !IsBlank(commandLine[pos]))) {
+        if (commandLine[pos] == u'"') quoted = !quoted;
+        ++pos;
     }
     while (pos < commandLine.size() && IsBlank(commandLine[pos])) ++pos;
     std::size_t end = commandLine.size();

@@ -1,6 +1,10 @@
 """A shell that restarts, refuses or half-takes the icon; texts that fill the record's fields;
 a command line that starts with blanks. The stand-in answers as a shell that holds icons."""
 
+import os
+import shutil
+import time
+
 import harness
 import tipball as tb
 from harness import NIM_ADD, NIM_DELETE, NIM_MODIFY
@@ -227,23 +231,67 @@ class WholeTexts(ShellTestCase):
                 self.assertEqual(self.dismiss(launch, add), tb.EXIT_BALLOON_GONE)
 
 
-class LeadingBlanks(ShellTestCase):
-    def test_blanks_before_the_program_path_still_give_the_usage_balloon(self):
+class NamedApart(ShellTestCase):
+    """A caller that names the exe apart (CreateProcess's lpApplicationName) hands the program a
+    line of its own choosing; the program's name in it ends at the first blank outside quotes,
+    and a line that begins with a blank has an empty name."""
+
+    def spawn_show(self, line, app=None):
+        """Starts the program named apart with this line; (the spawn run, the balloon)."""
         s = self.session
+        since = self.position()
+        run = s.wintool_start('spawn', '--app', app or self.tipball(), line)
+        try:
+            return run, s.wait_copydata(NIM_ADD, since=since)
+        except BaseException:
+            run.result()
+            raise
+
+    def end(self, run, add):
+        """The shell reports the balloon gone; the program's exit code."""
+        try:
+            self.session.notify(add, harness.NIN_BALLOONTIMEOUT)
+        finally:
+            spawned = run.result()
+        self.assertTrue(spawned['created'], spawned)
+        return spawned['child_exit_code']
+
+    def test_blanks_before_the_program_path_make_the_path_the_arguments(self):
         exe = self.tipball()
         for blanks in ('  ', ' \t'):
             with self.subTest(blanks=blanks):
                 # Wine's CreateProcessW finds no program in a line that starts with blanks, so
                 # the program is named apart and the line reaches it as it stands.
-                since = self.position()
-                run = s.wintool_start('spawn', '--app', exe, blanks + '"%s"' % exe)
-                try:
-                    add = s.wait_copydata(NIM_ADD, since=since)
-                    self.assertEqual(add['infotitle'],
-                                     tb.through_ansi(tb.USAGE_TITLE, self.locale, 63))
-                    self.assertEqual(add['info'], tb.through_ansi(tb.USAGE_TEXT, self.locale, 255))
-                    s.notify(add, harness.NIN_BALLOONTIMEOUT)
-                finally:
-                    spawned = run.result()
-                self.assertEqual((spawned['created'], spawned['child_exit_code']),
-                                 (True, tb.EXIT_BALLOON_GONE), spawned)
+                run, add = self.spawn_show(blanks + '"%s"' % exe)
+                self.assertEqual(add['infotitle'], tb.through_ansi(tb.ERROR_TITLE, self.locale, 63))
+                self.assertEqual(add['info'],
+                                 tb.through_ansi(tb.SEPARATOR_ERROR, self.locale, 255))
+                self.assertEqual(self.end(run, add), tb.EXIT_PARAM_ERROR)
+
+    def test_a_line_of_arguments_alone_shows_its_balloon(self):
+        run, add = self.spawn_show(' 3000;;Hi;;there')
+        self.assertEqual((add['infotitle'], add['info'], add['timeout']), ('Hi', 'there', 3000))
+        self.assertEqual(self.end(run, add), tb.EXIT_BALLOON_GONE)
+
+    def test_a_line_of_one_blank_gives_the_usage_balloon(self):
+        for line in (' ', '\t'):
+            with self.subTest(line=line):
+                run, add = self.spawn_show(line)
+                self.assertEqual(add['infotitle'],
+                                 tb.through_ansi(tb.USAGE_TITLE, self.locale, 63))
+                self.assertEqual(add['info'], tb.through_ansi(tb.USAGE_TEXT, self.locale, 255))
+                self.assertEqual(self.end(run, add), tb.EXIT_BALLOON_GONE)
+
+    def test_quotes_around_the_folder_alone_keep_the_name_whole(self):
+        # A batch file's "%~dp0"tb2.exe: the digits of the name must not join the display time.
+        folder = os.path.join(tb.data_dir(self.session), 'bat')
+        os.makedirs(folder, exist_ok=True)
+        exe = os.path.join(folder, 'tb2.exe')
+        shutil.copy(self.tipball()[2:].replace('\\', '/'), exe)  # Z:\... back to a Linux path
+        quoted = '"%s\\"tb2.exe' % harness.win_path(folder)
+        run, add = self.spawn_show(quoted + ' 9000;;T;;x', app=harness.win_path(exe))
+        self.assertEqual((add['infotitle'], add['info'], add['timeout']), ('T', 'x', 9000))
+        self.assertEqual(self.end(run, add), tb.EXIT_BALLOON_GONE)
+        run, add = self.spawn_show(quoted, app=harness.win_path(exe))
+        self.assertEqual(add['infotitle'], tb.through_ansi(tb.USAGE_TITLE, self.locale, 63))
+        self.assertEqual(self.end(run, add), tb.EXIT_BALLOON_GONE)

@@ -6,14 +6,16 @@
 namespace tipball {
 namespace {
 
-constexpr std::uint32_t kAddRetryInterval = 250;  // ms between tries while the shell refuses
+// ms from the end of one try to the start of the next while the shell refuses: a shell slow to
+// answer must not keep the program inside Shell_NotifyIcon, where closes and newer copies wait.
+constexpr std::uint32_t kAddRetryInterval = 250;
 
 }  // namespace
 
 void TipBall::AddIcon() {
-    LastAddTry = platform.TimeGetTime();
     IconUp = platform.ShellNotifyIconA(kNimAdd, ToAnsiRecord(Notify, platform));
     ShellTookBalloon = ShellTookBalloon || IconUp;
+    LastAddTry = platform.TimeGetTime();
 }
 
 void TipBall::DeleteIcon() {
@@ -25,7 +27,6 @@ void TipBall::KeepIconUp() {
     if (IconUp || platform.TimeGetTime() - LastAddTry < kAddRetryInterval) return;
     // A busy shell may have taken the last add although it answered FALSE, and it refuses a
     // second add of an icon it holds: ask first, with a modify that changes nothing.
-    LastAddTry = platform.TimeGetTime();
     NotifyRecord question = Notify;
     question.uFlags = 0;
     if (platform.ShellNotifyIconA(kNimModify, ToAnsiRecord(question, platform))) {

@@ -141,6 +141,28 @@ TEST(IconUpkeep, RetriesARefusedAddAfterAskingWhetherTheShellHoldsTheIcon) {
     }
 }
 
+TEST(IconUpkeep, SpacesItsTriesFromTheEndOfTheLastOneWhenTheShellIsSlow) {
+    for (std::uint32_t answerMs : {250u, 400u, 1000u}) {
+        SCOPED_TRACE("the shell answers after " + std::to_string(answerMs) + " ms");
+        FakePlatform platform;
+        platform.refuseAdds = 1 << 30;
+        // The shell takes its time over every add and question, and takes none of them.
+        platform.whileShellCall = [&platform, answerMs](std::uint32_t message) {
+            if (message != kNimDelete) platform.now += answerMs;
+        };
+        EXPECT_EQ(RunProgram(platform, u"6000;;T;;text"), 5u);
+        ASSERT_GE(platform.shellCalls.size(), 4u);
+        // A call is recorded as the shell answers it: it began answerMs earlier.
+        for (std::size_t i = 1; i < platform.shellCalls.size(); ++i) {
+            const ShellCall& call = platform.shellCalls[i];
+            if (call.message != kNimModify) continue;
+            const ShellCall& lastAdd = platform.shellCalls[i - 1];
+            ASSERT_EQ(lastAdd.message, kNimAdd) << "call " << i;
+            EXPECT_GE(call.time - answerMs - lastAdd.time, 250u) << "call " << i;
+        }
+    }
+}
+
 TEST(IconUpkeep, TriesAtOnceWhenTheTrayAppears) {
     FakePlatform platform;
     platform.refuseAdds = 1 << 30;

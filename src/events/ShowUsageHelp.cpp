@@ -19,7 +19,10 @@ void TipBall::ShowUsageHelp() {
     Title = u"Quillmere工作组";
     ShowsTime = "9000";
     TitleIcoFlag = kNiifWarning;
-    ClickRun_FilePath = platform.GetEnvironmentValue(u"windir") + u"\\Notepad.exe";
+    // Without windir, "\Notepad.exe" would be whatever sits at the root of the current drive.
+    std::u16string windowsFolder = platform.GetEnvironmentValue(u"windir");
+    if (windowsFolder.empty()) windowsFolder = platform.WindowsDirectory();
+    ClickRun_FilePath = NotepadCommand(windowsFolder);
 
     DeleteIcon();
     ShowingHelp = false;

@@ -2,6 +2,16 @@
 
 namespace tipball {
 
+std::u16string NotepadCommand(std::u16string_view windowsFolder) {
+    if (windowsFolder.empty()) return {};
+    std::u16string path(windowsFolder);
+    if (path.back() != u'\\') path += u'\\';  // the root comes with its backslash
+    path += u"Notepad.exe";
+    // Unquoted, CreateProcess would try "C:\My" first for "C:\My Windows\Notepad.exe".
+    if (path.find_first_of(u" \t") != std::u16string::npos) path = u'"' + path + u'"';
+    return path;
+}
+
 std::u16string UsageHelpText() {
     std::u16string text;
     text += u"\r\n\r\n";

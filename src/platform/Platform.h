@@ -81,6 +81,8 @@ class Platform {
     virtual bool SetClipboardText(WindowId owner, const std::string& ansiText,
                                   std::u16string_view unicodeText) = 0;
     virtual std::u16string GetEnvironmentValue(std::u16string_view name) = 0;
+    // The folder GetWindowsDirectoryW reports; empty when it cannot be read.
+    virtual std::u16string WindowsDirectory() = 0;
 
     // The system ANSI code page. Characters it cannot represent become '?', never a look-alike.
     virtual std::string ToAnsi(std::u16string_view text) = 0;

@@ -317,6 +317,26 @@ void EnvironmentCases(Results& results, Platform& platform, Desktop& desktop) {
             platform.GetEnvironmentValue(u"TIPBALL_CONTRACT_UNSET"), std::u16string(), Units);
 }
 
+char16_t AsciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// The demonstration's Notepad is found through this folder when windir is missing.
+void WindowsFolderCases(Results& results, Platform& platform) {
+    const std::u16string folder = platform.WindowsDirectory();
+    const bool drive = folder.size() >= 3 && AsciiLower(folder[0]) >= u'a' &&
+                       AsciiLower(folder[0]) <= u'z' && folder[1] == u':' && folder[2] == u'\\';
+    results.Check("WindowsDirectory: a whole path from its drive, no backslash at its end",
+                  drive && (folder.size() == 3 || folder.back() != u'\\'), Units(folder));
+    const std::u16string windir = platform.GetEnvironmentValue(u"windir");
+    if (windir.empty()) return;
+    std::u16string a = folder, b = windir;
+    for (char16_t& c : a) c = AsciiLower(c);
+    for (char16_t& c : b) c = AsciiLower(c);
+    results.Check("WindowsDirectory: the folder windir names", a == b,
+                  Units(folder) + " and windir " + Units(windir));
+}
+
 // Counts what reaches the program's windows.
 class Recorder final : public WindowEventHandler {
   public:
@@ -417,6 +437,7 @@ std::vector<CaseResult> RunContract(Platform& platform, Desktop& desktop, unsign
     ConversionCases(results, platform, codePage);
     CaptionCases(results, platform, desktop, codePage);
     EnvironmentCases(results, platform, desktop);
+    WindowsFolderCases(results, platform);
     TrayCases(results, platform, desktop);
     return std::move(results.list);
 }

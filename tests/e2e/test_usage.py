@@ -113,3 +113,33 @@ class UsageHelp(tb.TipballTestCase):
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_GAVE_WAY)
         self.assertEqual(tb.end_code(self.session, newer), tb.EXIT_DISPLAY_TIME_OVER)
         self.assertEqual(tb.adds(self.session, newer)[0]['infotitle'], 'Newer')
+
+    def test_without_windir_the_demonstration_runs_notepad_from_the_windows_folder(self):
+        # Without windir, a command built from it alone would name \Notepad.exe at the root of
+        # the current drive, which holds none.
+        s = self.session
+        since = s.shell.position()
+        run = s.wintool_start('spawn', '--unset', 'windir', '"%s"' % self.tipball())
+        try:
+            usage = s.wait_copydata(NIM_ADD, since=since)
+            self.assertEqual(usage['infotitle'], tb.through_ansi(tb.USAGE_TITLE, self.locale, 63))
+            s.notify(usage, NIN_BALLOONUSERCLICK)
+            box = s.wintool('dialog', HELP_CAPTION, '--wait', '20000')
+            self.assertTrue(box['found'], box)
+            self.close_box(box)
+            demo = s.wait_for(lambda _: next((r for r in s.copydata(NIM_ADD, since=since)
+                                              if r['t'] > usage['t']), None), what='demo add')
+            self.assertEqual(demo['infotitle'], tb.through_ansi(DEMO_TITLE, self.locale, 63))
+            before = {w['hwnd'] for w in s.windows()}
+            s.notify(demo, NIN_BALLOONUSERCLICK)
+        finally:
+            spawned = run.result()
+        self.assertEqual((spawned['created'], spawned['child_exit_code']),
+                         (True, tb.EXIT_CLICKED), spawned)
+        notepad = harness.poll_until(
+            lambda: [w for w in s.windows() if w['hwnd'] not in before and
+                     w['class'].lower() == 'notepad'],
+            harness.WAIT_S, "Notepad's window")[0]
+        s.post(notepad['hwnd'], WM_CLOSE)
+        harness.poll_until(lambda: all(w['hwnd'] != notepad['hwnd'] for w in s.windows()),
+                           harness.WAIT_S, 'Notepad to close')

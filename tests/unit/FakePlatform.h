@@ -78,6 +78,7 @@ class FakePlatform final : public Platform {
     std::uint32_t now = kStartTime;
     std::map<std::string, IconId> icons;  // ANSI path -> handle LoadImageA gives
     std::map<std::u16string, std::u16string> environment;
+    std::u16string windowsDirectory = u"C:\\WINDOWS";
     bool startFails = false;
     // Ends the process (exit code 0) right after a NIM_ADD is recorded, so a run need
     // not hold the balloon for its display time, up to 2^31 ms of fake time.
@@ -159,6 +160,7 @@ class FakePlatform final : public Platform {
     bool SetClipboardText(WindowId owner, const std::string& ansiText,
                           std::u16string_view unicodeText) override;
     std::u16string GetEnvironmentValue(std::u16string_view name) override;
+    std::u16string WindowsDirectory() override { return windowsDirectory; }
 
     std::string ToAnsi(std::u16string_view text) override;
     std::u16string FromAnsi(std::string_view bytes) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "ExpectedTexts.h"
 #include "Program.h"
@@ -99,9 +100,45 @@ TEST_F(UsageHelpRun, KeepsTheHiddenFlagAndTrayIconOfAUsageTitledRequest) {
     platform.icons["C:\\t.ico"] = 0x77;
     EXPECT_EQ(ClickThrough(u";;气泡 调用参数\u3000;;text;;own.exe##;;C:\\t.ico"), 3u);
     ASSERT_EQ(platform.started.size(), 1u);
-    EXPECT_EQ(platform.started[0].commandLine, u"\\Notepad.exe");  // windir unset
+    // windir unset: the Windows folder the system reports.
+    EXPECT_EQ(platform.started[0].commandLine, u"C:\\WINDOWS\\Notepad.exe");
     EXPECT_EQ(platform.started[0].show, ShowState::Hide);
     EXPECT_EQ(ReadRecord(platform.shellCalls[2].record, platform).hIcon, 0x77);
+}
+
+// Never the root of the current drive, which on a share or a stick holds whatever was put there.
+TEST(UsageHelp, RunsNotepadFromTheWindowsFolderWhateverWindirHolds) {
+    const struct {
+        const char* name;
+        std::optional<std::u16string> windir;
+        std::u16string windowsDirectory;
+        std::optional<std::u16string> started;  // unset: nothing starts
+    } cases[] = {
+        {"windir", u"C:\\WINDOWS", u"D:\\Other", u"C:\\WINDOWS\\Notepad.exe"},
+        {"windir unset", std::nullopt, u"D:\\Win", u"D:\\Win\\Notepad.exe"},
+        {"windir empty", u"", u"D:\\Win", u"D:\\Win\\Notepad.exe"},
+        {"a folder with a blank", std::nullopt, u"C:\\My Windows",
+         u"\"C:\\My Windows\\Notepad.exe\""},
+        {"windir with a blank", u"C:\\Win dows", u"D:\\Win", u"\"C:\\Win dows\\Notepad.exe\""},
+        {"the root", std::nullopt, u"C:\\", u"C:\\Notepad.exe"},
+        {"no folder at all", std::nullopt, u"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        if (c.windir) platform.environment[u"windir"] = *c.windir;
+        platform.windowsDirectory = c.windowsDirectory;
+        platform.TrayEventAt(platform.now + 300, 0x405);
+        platform.At(platform.now + 1000, [&] { platform.TrayEventAt(platform.now, 0x405); });
+        EXPECT_EQ(RunProgram(platform, u""), 3u);
+        EXPECT_EQ(platform.Adds(), 2);
+        if (c.started) {
+            ASSERT_EQ(platform.started.size(), 1u);
+            EXPECT_EQ(platform.started[0].commandLine, *c.started);
+        } else {
+            EXPECT_TRUE(platform.started.empty());
+        }
+    }
 }
 
 TEST_F(UsageHelpRun, ShowsTheDemonstrationEvenWhenTheClipboardIsHeld) {

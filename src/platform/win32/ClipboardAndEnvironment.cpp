@@ -1,4 +1,4 @@
-// What the usage help places and reads: the clipboard and the environment.
+// What the usage help places and reads: the clipboard, the environment and the Windows folder.
 #include <cstring>
 
 #include "platform/win32/Conversions.h"
@@ -60,6 +60,20 @@ std::u16string Win32Platform::GetEnvironmentValue(std::u16string_view name) {
         value.resize(length);
     }
     return std::u16string(reinterpret_cast<const char16_t*>(value.data()), value.size());
+}
+
+std::u16string Win32Platform::WindowsDirectory() {
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const UINT length = GetWindowsDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+        if (length == 0) return {};
+        if (length < folder.size()) {
+            folder.resize(length);
+            break;
+        }
+        folder.resize(length);  // too small: length is the size it needs, its NUL included
+    }
+    return std::u16string(reinterpret_cast<const char16_t*>(folder.data()), folder.size());
 }
 
 }  // namespace tipball::win32

@@ -40,6 +40,7 @@ class Win32Platform final : public Platform {
     bool SetClipboardText(WindowId owner, const std::string& ansiText,
                           std::u16string_view unicodeText) override;
     std::u16string GetEnvironmentValue(std::u16string_view name) override;
+    std::u16string WindowsDirectory() override;
 
     std::string ToAnsi(std::u16string_view text) override;
     std::u16string FromAnsi(std::string_view bytes) override;

@@ -57,12 +57,14 @@ class TipBall final : public WindowEventHandler {
     std::uint32_t LastAddTry = 0;
     // Set once the program has decided to end: from then on no event changes anything.
     bool Ending = false;
-    // While the usage help runs, a further click on the usage balloon changes nothing.
+    // From the click on the usage balloon to the first pump after the demonstration's add: no
+    // tray event changes anything, and a new shell gets the icon back without the balloon.
     bool ShowingHelp = false;
 
   private:
     // Adds the icon with its balloon and notes whether the shell took it.
     void AddIcon();
+    void AddIcon(const NotifyRecord& record);
     // Deletes the icon, whatever the shell last answered: a busy shell may hold it all the same.
     void DeleteIcon();
     // In each pass of the hold: tries again, now and then, to get a refused icon up.

@@ -13,7 +13,11 @@ constexpr std::uint32_t kAddRetryInterval = 250;
 }  // namespace
 
 void TipBall::AddIcon() {
-    IconUp = platform.ShellNotifyIconA(kNimAdd, ToAnsiRecord(Notify, platform));
+    AddIcon(Notify);
+}
+
+void TipBall::AddIcon(const NotifyRecord& record) {
+    IconUp = platform.ShellNotifyIconA(kNimAdd, ToAnsiRecord(record, platform));
     ShellTookBalloon = ShellTookBalloon || IconUp;
     LastAddTry = platform.TimeGetTime();
 }
@@ -42,6 +46,15 @@ void TipBall::TaskbarCreated() {
     try {
         // A new shell holds none of our icons; before our first add there is nothing to restore.
         if (Ending || Notify.cbSize == 0) return;
+        if (ShowingHelp) {
+            // The user clicked the usage balloon already: bring back its icon, not the balloon,
+            // whose time-out would otherwise come while the help is still open.
+            NotifyRecord iconOnly = Notify;
+            iconOnly.szInfo = FixedWidthText(u"", record::kInfoWidth);
+            iconOnly.szInfoTitle = FixedWidthText(u"", record::kInfoTitleWidth);
+            AddIcon(iconOnly);
+            return;
+        }
         AddIcon();
     } catch (const std::exception&) {
         EndSilently(platform);

@@ -62,6 +62,7 @@ void TipBall::ShowBalloon() {
         KeepIconUp();
         platform.Sleep(kHoldPass);
         platform.PumpMessages();
+        ShowingHelp = false;  // the events of the usage balloon are behind us now
     }
     // A balloon the shell never took was never seen: the caller must not read this as shown.
     Outcome = ShellTookBalloon ? ExitStatus::DisplayTimeOver : ExitStatus::ShellNeverTook;

@@ -22,7 +22,9 @@ bool TryStart(Platform& platform, std::u16string_view commandLine, ShowState sho
 void TipBall::MouseMove(std::uint32_t lParam) {
     // This runs inside the window procedure: nothing may escape it.
     try {
-        if (Ending) return;
+        // While the help runs, the usage balloon was clicked already and the demonstration's
+        // fields may be written: neither a time-out nor a click may end or start anything.
+        if (Ending || ShowingHelp) return;
         switch (DecodeTrayEvent(lParam)) {
             case TrayEvent::Ignored:
                 return;
@@ -30,11 +32,7 @@ void TipBall::MouseMove(std::uint32_t lParam) {
                 Outcome = ExitStatus::BalloonGone;
                 RemoveIconAndQuit();
             case TrayEvent::BalloonClicked:
-                if (Title.value_or(std::u16string()) == kUsageTitle) {
-                    // The help's own box pumps messages: a second click must not open it again.
-                    if (ShowingHelp) return;
-                    ShowUsageHelp();
-                }
+                if (Title.value_or(std::u16string()) == kUsageTitle) ShowUsageHelp();
                 Outcome = ExitStatus::Clicked;
                 if (!ClickRun_FilePath.empty() &&
                     !TryStart(platform, ClickRun_FilePath,

@@ -24,8 +24,9 @@ void TipBall::ShowUsageHelp() {
     if (windowsFolder.empty()) windowsFolder = platform.WindowsDirectory();
     ClickRun_FilePath = NotepadCommand(windowsFolder);
 
+    // ShowingHelp stays set until the demonstration's first pump: a click sent while the shell
+    // takes the delete or the add, or posted before them, was meant for the usage balloon.
     DeleteIcon();
-    ShowingHelp = false;
     ShowBalloon();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 #include "ExpectedTexts.h"
 #include "Program.h"
@@ -14,6 +15,7 @@ using testing::FakePlatform;
 using testing::FirstBalloon;
 using testing::ReadRecord;
 using testing::RunProgram;
+using testing::ShellCall;
 
 TEST(UsageHelp, AssemblesTheWholeHelpText) {
     EXPECT_EQ(UsageHelpText(), expected::kHelpText);
@@ -138,6 +140,95 @@ TEST(UsageHelp, RunsNotepadFromTheWindowsFolderWhateverWindirHolds) {
         } else {
             EXPECT_TRUE(platform.started.empty());
         }
+    }
+}
+
+// The usage balloon was clicked: a new shell gets its icon back, not the balloon, and what the
+// shell then reports of that balloon neither ends the program nor skips the demonstration.
+TEST(UsageHelp, AShellRestartWhileTheBoxIsOpenBringsBackTheIconWithoutItsBalloon) {
+    constexpr std::uint32_t kStart = FakePlatform::kStartTime;
+    const struct {
+        const char* name;
+        bool close;  // a close request follows the shell's reports
+        std::uint32_t exitCode;
+        std::size_t started;
+    } cases[] = {
+        {"the demonstration is clicked after the box", false, 3, 1},
+        {"a close while the box is open", true, 6, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.TrayEventAt(kStart + 300, 0x405);
+        platform.whileMessageBoxOpen = [&] {
+            // The box's modal loop dispatches the broadcast and the shell's reports.
+            platform.ShellRestartAt(platform.now);
+            platform.PumpMessages();
+            platform.DeliverTrayEvent(0x404);
+            platform.DeliverTrayEvent(0x405);
+            if (c.close) platform.DeliverClose();
+            platform.now += 1000;
+        };
+        platform.TrayEventAt(kStart + 3000, 0x405);
+        EXPECT_EQ(RunProgram(platform, u""), c.exitCode);
+        EXPECT_EQ(platform.messageBoxes.size(), 1u);
+        EXPECT_EQ(platform.started.size(), c.started);
+        ASSERT_GE(platform.shellCalls.size(), 2u);
+        const auto usage = ReadRecord(platform.shellCalls[0].record, platform);
+        const ShellCall& readd = platform.shellCalls[1];
+        ASSERT_EQ(readd.message, kNimAdd);
+        const auto icon = ReadRecord(readd.record, platform);
+        EXPECT_EQ(icon.info, u"");
+        EXPECT_EQ(icon.infoTitle, u"");
+        EXPECT_EQ(std::tie(icon.hWnd, icon.uID, icon.uFlags, icon.uCallbackMessage, icon.tip),
+                  std::tie(usage.hWnd, usage.uID, usage.uFlags, usage.uCallbackMessage, usage.tip));
+        if (!c.close) {
+            ASSERT_EQ(platform.shellCalls.size(), 5u);
+            EXPECT_EQ(platform.shellCalls[2].message, kNimDelete);
+            EXPECT_EQ(ReadRecord(platform.shellCalls[3].record, platform).infoTitle,
+                      u"Quillmere工作组");
+        }
+        EXPECT_TRUE(platform.iconsUp.empty());
+    }
+}
+
+// The demonstration's fields are written before the usage icon goes: a click or a time-out meant
+// for the usage balloon must not run the demonstration's command or end the program.
+TEST(UsageHelp, IgnoresTheUsageBalloonsEventsUntilTheDemonstrationsFirstPump) {
+    constexpr std::uint32_t kStart = FakePlatform::kStartTime;
+    constexpr std::uint32_t kDemonstrationClick = kStart + 2000;
+    const struct {
+        const char* name;
+        std::uint32_t duringCall;  // NIM_DELETE, or NIM_ADD of the demonstration
+        std::uint32_t event;
+        bool posted;  // posted to the queue rather than sent while the shell takes the call
+    } cases[] = {
+        {"a click sent during the delete", kNimDelete, 0x405, false},
+        {"a time-out sent during the delete", kNimDelete, 0x404, false},
+        {"a click sent during the demonstration's add", kNimAdd, 0x405, false},
+        {"a click posted during the delete", kNimDelete, 0x405, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.TrayEventAt(kStart + 300, 0x405);
+        int seen = 0;
+        platform.whileShellCall = [&](std::uint32_t message) {
+            if (message != c.duringCall) return;
+            // The first add is the usage balloon's; the first delete follows the box.
+            if (++seen != (message == kNimAdd ? 2 : 1)) return;
+            if (c.posted) {
+                platform.TrayEventAt(platform.now, c.event);
+            } else {
+                platform.DeliverTrayEvent(c.event);
+            }
+        };
+        platform.TrayEventAt(kDemonstrationClick, 0x405);
+        EXPECT_EQ(RunProgram(platform, u""), 3u);
+        EXPECT_EQ(platform.Adds(), 2);
+        ASSERT_EQ(platform.started.size(), 1u);
+        // Only the click on the demonstration balloon started Notepad.
+        EXPECT_GE(platform.now, kDemonstrationClick);
     }
 }
 

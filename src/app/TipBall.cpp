@@ -6,6 +6,7 @@
 #include "app/SilentEnd.h"
 #include "app/Texts.h"
 #include "instances/AppTitle.h"
+#include "instances/Check_Pro.h"
 #include "instances/StartWait.h"
 #include "params/Markers.h"
 
@@ -45,8 +46,13 @@ void TipBall::Load() {
 void RunTipBall(Platform& platform) {
     // A failure before start-up proper ends the program as silently as one during it.
     try {
+        // Counted while nothing of ours exists: an older copy that sees our window may leave
+        // before any later census, and an error balloon must not take its place.
+        const bool otherCopyRuns =
+            Check_Pro::TakeCensus(platform, Check_Pro::CensusTitle(platform)) > 0;
         platform.CreateAppWindow(kAppTitle);
         TipBall tipBall(platform);
+        tipBall.OtherCopyAtStart = otherCopyRuns;
         tipBall.Load();
     } catch (const std::exception&) {
         EndSilently(platform);

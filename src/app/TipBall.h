@@ -49,6 +49,8 @@ class TipBall final : public WindowEventHandler {
     // Set by each road before it ends the program; an error balloon always ends as ParamError.
     ExitStatus Outcome = ExitStatus::DisplayTimeOver;
     bool ShowingParamError = false;
+    // Whether another copy's window existed before ours: an error balloon then comes down at once.
+    bool OtherCopyAtStart = false;
 
     // The shell's side of the current balloon: whether it holds our icon now, whether it ever
     // took this balloon, and when we last asked it to.

@@ -53,9 +53,11 @@ void TipBall::ShowBalloon() {
     AddIcon();
     StartTick = platform.TimeGetTime();
     const auto holdTime = static_cast<std::uint32_t>(Notify.uTimeout);
+    // An error balloon never replaces another copy's, even one that has left since we started.
+    const bool giveWayAtOnce = ShowingParamError && OtherCopyAtStart;
     // Unsigned subtraction keeps the end of the hold across the clock's wrap and sign change.
     while (platform.TimeGetTime() - StartTick < holdTime) {
-        if (Check_Pro::TakeCensus(platform, censusTitle) >= kGiveWayCount) {
+        if (giveWayAtOnce || Check_Pro::TakeCensus(platform, censusTitle) >= kGiveWayCount) {
             Outcome = ExitStatus::GaveWay;
             RemoveIconAndQuit();
         }

@@ -108,7 +108,8 @@ TEST(StartWait, PollsWhileAnotherCopyRunsAndGivesUpAfter2600Ms) {
         platform.AddForeignWindow(kTitle);
         EXPECT_EQ(RunProgram(platform, u"100;;T;;text"), 9u);
         EXPECT_TRUE(platform.shellCalls.empty());
-        EXPECT_EQ(Count(platform.calls, "census"), 44);
+        EXPECT_EQ(Count(platform.calls, "census"),
+                  1 + 44);  // the count before our window, the polls
         EXPECT_EQ(Count(platform.calls, "sleep 60"), 44);
         EXPECT_EQ(platform.now, 1000u + 44 * 60);
     }
@@ -153,6 +154,40 @@ TEST(ShowBalloon, TakesAnErrorBalloonDownAtItsFirstPassWhenAnotherCopyRuns) {
     EXPECT_EQ(RunProgram(platform, u"no separator"), 1u);
     ASSERT_EQ(platform.shellCalls.size(), 2u);
     EXPECT_EQ(platform.shellCalls[0].time, platform.shellCalls[1].time);
+}
+
+// The older copy leaves as soon as it can have seen our window; an error balloon must still
+// come down at once, and a balloon that waited is held as usual.
+TEST(ShowBalloon, TakesAnErrorBalloonDownAtOnceWhenTheOtherCopyLeftBeforeItsFirstPass) {
+    const struct {
+        const char* name;
+        std::u16string_view arguments;
+        std::uint32_t exitCode;
+        std::uint32_t held;  // ms from the add to the delete
+    } cases[] = {
+        {"separator error", u"no separator", 1, 0},
+        {"empty text", u"9000;;T;;", 1, 0},
+        {"a request that waited", u"1000;;T;;text", 0, 1020},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        const WindowId older = platform.AddForeignWindow(kTitle);
+        const auto leave = [&] {
+            platform.windows.erase(
+                std::remove_if(platform.windows.begin(), platform.windows.end(),
+                               [&](const testing::FakeWindow& w) { return w.id == older; }),
+                platform.windows.end());
+        };
+        platform.At(FakePlatform::kStartTime, leave);  // at the start wait's first pump
+        platform.whileShellCall = [&](std::uint32_t message) {
+            if (message == kNimAdd) leave();  // before the error balloon's first pass
+        };
+        EXPECT_EQ(RunProgram(platform, c.arguments), c.exitCode);
+        ASSERT_EQ(platform.shellCalls.size(), 2u);
+        EXPECT_EQ(platform.shellCalls[1].message, kNimDelete);
+        EXPECT_EQ(platform.shellCalls[1].time - platform.shellCalls[0].time, c.held);
+    }
 }
 
 TEST(Waits, KeepTheirDeadlinesAcrossTheClocksSignChangeAndWrap) {

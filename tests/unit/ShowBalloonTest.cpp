@@ -68,8 +68,10 @@ TEST(ShowBalloon, HandsTheShellTheWholeRecord) {
 TEST(ShowBalloon, StartsUpInOrder) {
     FakePlatform platform;
     RunProgram(platform, u";;;;Hello");
-    EXPECT_EQ(CallsUpToTheAdd(platform), (std::vector<std::string>{"app window", "host window",
-                                                                   "hide host", "census", "add"}));
+    // Other copies are counted once before our own window exists.
+    EXPECT_EQ(CallsUpToTheAdd(platform),
+              (std::vector<std::string>{"census", "app window", "host window", "hide host",
+                                        "census", "add"}));
     // The census counts the one window captioned with the title all copies share.
     ASSERT_EQ(platform.windows.size(), 2u);
     EXPECT_EQ(platform.windows[0].id, platform.appWindow);
@@ -77,7 +79,7 @@ TEST(ShowBalloon, StartsUpInOrder) {
     EXPECT_EQ(platform.windows[1].id, platform.hostWindow);
     EXPECT_EQ(platform.windows[1].caption, expected::kHostCaption);
     // The hold: the time check, a census, the sleep, the pump, from right after the add.
-    EXPECT_EQ(std::vector<std::string>(platform.calls.begin() + 5, platform.calls.begin() + 8),
+    EXPECT_EQ(std::vector<std::string>(platform.calls.begin() + 6, platform.calls.begin() + 9),
               (std::vector<std::string>{"census", "sleep 30", "pump"}));
 }
 
@@ -133,8 +135,9 @@ TEST(ShowBalloon, ShowsTheErrorBalloonAtOnceForArgumentsWithoutSeparator) {
         FakePlatform platform;
         platform.AddForeignWindow(u"someone else");
         EXPECT_EQ(RunProgram(platform, arguments), 1u);
-        EXPECT_EQ(CallsUpToTheAdd(platform),
-                  (std::vector<std::string>{"app window", "host window", "hide host", "add"}));
+        EXPECT_EQ(
+            CallsUpToTheAdd(platform),
+            (std::vector<std::string>{"census", "app window", "host window", "hide host", "add"}));
         const ShellRecord balloon = FirstBalloon(platform);
         EXPECT_EQ(balloon.infoTitle, expected::kErrorTitle);
         EXPECT_EQ(balloon.info, expected::kSeparatorErrorText);

@@ -59,8 +59,8 @@ class TipBall final : public WindowEventHandler {
     std::uint32_t LastAddTry = 0;
     // Set once the program has decided to end: from then on no event changes anything.
     bool Ending = false;
-    // From the click on the usage balloon to the first pump after the demonstration's add: no
-    // tray event changes anything, and a new shell gets the icon back without the balloon.
+    // From the click on the usage balloon until the demonstration's add is answered: no tray
+    // event changes anything, and a new shell gets the icon back without the balloon.
     bool ShowingHelp = false;
 
   private:

@@ -51,6 +51,7 @@ void TipBall::ShowBalloon() {
     const std::u16string censusTitle = Check_Pro::CensusTitle(platform);
     ShellTookBalloon = false;
     AddIcon();
+    ShowingHelp = false;  // once the demonstration is up, its events count
     StartTick = platform.TimeGetTime();
     const auto holdTime = static_cast<std::uint32_t>(Notify.uTimeout);
     // An error balloon never replaces another copy's, even one that has left since we started.
@@ -64,7 +65,6 @@ void TipBall::ShowBalloon() {
         KeepIconUp();
         platform.Sleep(kHoldPass);
         platform.PumpMessages();
-        ShowingHelp = false;  // the events of the usage balloon are behind us now
     }
     // A balloon the shell never took was never seen: the caller must not read this as shown.
     Outcome = ShellTookBalloon ? ExitStatus::DisplayTimeOver : ExitStatus::ShellNeverTook;

@@ -7,9 +7,6 @@ void TipBall::ShowUsageHelp() {
     ShowingHelp = true;
     const std::u16string help = UsageHelpText();
     platform.ShowMessageBox(0, help, kHelpCaption, kHelpBoxStyle);
-    // taskkill closes every top-level window of ours, the box among them: a close that came with
-    // it ends the program here, before the demonstration balloon goes up.
-    platform.PumpMessages();
     // Without an owner the text would not stay on the clipboard. A clipboard held by another
     // program leaves the help uncopied; the demonstration follows all the same. The Unicode
     // form goes with the ANSI bytes, so a paste does not depend on the keyboard's code page.
@@ -24,8 +21,10 @@ void TipBall::ShowUsageHelp() {
     if (windowsFolder.empty()) windowsFolder = platform.WindowsDirectory();
     ClickRun_FilePath = NotepadCommand(windowsFolder);
 
-    // ShowingHelp stays set until the demonstration's first pump: a click sent while the shell
-    // takes the delete or the add, or posted before them, was meant for the usage balloon.
+    // What is queued now came before the demonstration and changes nothing while ShowingHelp is
+    // set, which it stays through the delete and the add. Only a close counts: taskkill closes
+    // every top-level window of ours, the box among them, and the program ends here.
+    platform.PumpMessages();
     DeleteIcon();
     ShowBalloon();
 }

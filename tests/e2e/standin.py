@@ -5,8 +5,9 @@ Records are its JSON lines in order: 'ready', 'copydata' (one per Shell_NotifyIc
 t_done (when its answer was ready: the caller's call returns after it),
 hwnd, uid, flags, callback, tip, info, infotitle, timeout, infoflags, state, statemask, guid,
 icon, and the pid/caption/class of hwnd looked up on receipt), 'cmd' (each command run),
-'tray_owner' (FindWindowW stopped finding the stand-in; log() raises then). Times 't' are
-milliseconds of the tools' clock (basics.now_ms).
+'tray_owner' (FindWindowW stopped finding the stand-in; log() raises then), 'hold' (a reply
+held while the test acts: nim, hwnd, pid) and 'released' (nim, hwnd; asked: false when the
+hold ran out). Times 't' are milliseconds of the tools' clock (basics.now_ms).
 """
 
 import json
@@ -144,6 +145,21 @@ class StandinShell:
     def answer_as_shell(self):
         """TRUE for an add of a new icon and a modify or delete of one it holds, else FALSE."""
         return self.command('answer shell')
+
+    def hold(self, nim_name):
+        """The next 'add' or 'delete' is answered and logged as usual, but its reply waits until
+        release(): its caller sits in Shell_NotifyIcon, where a message sent to it is handled."""
+        return self.command('hold ' + nim_name)
+
+    def release(self):
+        """Lets the held reply go (or calls off a hold not yet met); the 'cmd' record."""
+        return self.command('release')
+
+    def wait_held(self, since=None):
+        """The 'hold' record of the call whose reply the stand-in holds now."""
+        return self.wait_for(
+            lambda records: next((r for r in records if r['event'] == 'hold'), None),
+            since=since, what='a held reply')
 
     def notify(self, add_record, event):
         """Posts a tray callback the way the shell does: (callback, uID, event) to the owner."""

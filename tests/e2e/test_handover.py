@@ -8,6 +8,7 @@ from harness import NIM_ADD, NIM_DELETE
 from tipball import icon_spans
 
 ERROR_MS = 7000  # the error balloon's display time
+CLOCK_SLACK_MS = 20  # the program's clock and the stand-in's are read at slightly other times
 
 # The hand-over times each run saw, printed at the end for the record.
 HANDOVERS = []
@@ -140,6 +141,25 @@ class Handover(tb.TipballTestCase):
             self.assertIsNotNone(asked, 'ended with %s before the time-out was sent' % code)
             self.assertEqual(code, tb.EXIT_BALLOON_GONE)
             self.assertGreater(delete['t'], asked['t'])
+
+    def test_an_error_balloon_comes_down_at_once_after_the_older_copy_left(self):
+        s = self.session
+        first, add = self.show('60000;;First;;one')
+        s.shell.hold('add')
+        since = s.shell.position()
+        error = self.start('no separator')
+        try:
+            held = s.shell.wait_held(since=since)
+            # While the error copy waits for its add, the older copy sees its window and goes:
+            # the error copy's first pass then counts itself alone.
+            self.assertEqual(tb.end_code(s, first), tb.EXIT_GAVE_WAY)
+        finally:
+            released = s.shell.release()
+        self.assertEqual(tb.end_code(s, error), tb.EXIT_PARAM_ERROR)
+        calls = s.copydata(since=since, pid=held['pid'])
+        self.assertEqual([c['nim'] for c in calls], [harness.NIM_ADD, NIM_DELETE])
+        # An error balloon never replaces another copy's: not held for its display time.
+        self.assertLess(calls[1]['t'] - released['t'], ERROR_MS - CLOCK_SLACK_MS)
 
 
 def tearDownModule():

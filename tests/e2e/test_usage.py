@@ -2,7 +2,7 @@
 
 import harness
 import tipball as tb
-from harness import NIM_DELETE, NIN_BALLOONUSERCLICK, WM_CLOSE
+from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONTIMEOUT, NIN_BALLOONUSERCLICK, WM_CLOSE
 
 BOX_CLASS = '#32770'
 BEFORE = 'what the clipboard held before'
@@ -94,6 +94,53 @@ class UsageHelp(tb.TipballTestCase):
         self.assertEqual([r['infotitle'] for r in added],
                          [usage['infotitle'], demo['infotitle']], added)
 
+    def demonstration(self, launch, usage):
+        """The demonstration balloon's add, once the shell has it."""
+        return self.session.wait_for(
+            lambda _: next((r for r in tb.adds(self.session, launch) if r['t'] > usage['t'] and
+                            r['infotitle'] == tb.through_ansi(tb.DEMO_TITLE, self.locale, 63)),
+                           None), what='the demonstration balloon')
+
+    def test_a_shell_restart_while_the_box_is_open_brings_back_the_icon_alone(self):
+        s = self.session
+        launch, usage, box = self.open_help()
+        since = s.shell.position()
+        self.assertTrue(s.command('restart')['ok'])
+        icon = s.wait_copydata(NIM_ADD, since=since, pid=usage['pid'])
+        # The balloon was clicked already: the new shell gets the same icon, no balloon texts.
+        self.assertEqual((icon['info'], icon['infotitle']), ('', ''))
+        same = ('hwnd', 'uid', 'flags', 'callback', 'tip', 'timeout', 'infoflags')
+        self.assertEqual({k: icon[k] for k in same}, {k: usage[k] for k in same})
+        # What the shell reports of that balloon changes nothing; a send returns once handled.
+        for event in (NIN_BALLOONTIMEOUT, NIN_BALLOONUSERCLICK):
+            sent = s.send(icon['hwnd'], icon['callback'], icon['uid'], event)
+            self.assertTrue(sent['ok'], sent)
+        self.assertTrue(s.wintool('dialog', tb.HELP_CAPTION)['found'], 'the box went away')
+        self.close_box(box)
+        demo = self.demonstration(launch, usage)
+        self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
+
+    def test_clicks_while_the_shell_takes_the_hand_over_change_nothing(self):
+        s = self.session
+        for held, nim in (('delete', NIM_DELETE), ('add', NIM_ADD)):
+            with self.subTest(held=held):
+                launch, usage, box = self.open_help()
+                since = s.shell.position()
+                s.shell.hold(held)
+                self.close_box(box)
+                hold = s.shell.wait_held(since=since)
+                self.assertEqual((hold['nim'], hold['pid']), (nim, usage['pid']))
+                # The program waits in Shell_NotifyIcon, where a sent click is handled at once;
+                # the send returns when it has been.
+                try:
+                    sent = s.send(usage['hwnd'], usage['callback'], usage['uid'],
+                                  NIN_BALLOONUSERCLICK)
+                finally:
+                    s.shell.release()
+                self.assertTrue(sent['ok'], sent)
+                demo = self.demonstration(launch, usage)
+                self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
+
     def test_a_copy_started_while_the_box_is_open_gives_up(self):
         launch, usage, box = self.open_help()
         newer = self.start('5000;;Newer;;n')
@@ -124,12 +171,12 @@ class UsageHelp(tb.TipballTestCase):
             usage = s.wait_copydata(NIM_ADD, since=since)
             self.assertEqual(usage['infotitle'], tb.through_ansi(tb.USAGE_TITLE, self.locale, 63))
             s.notify(usage, NIN_BALLOONUSERCLICK)
-            box = s.wintool('dialog', HELP_CAPTION, '--wait', '20000')
+            box = s.wintool('dialog', tb.HELP_CAPTION, '--wait', '20000')
             self.assertTrue(box['found'], box)
             self.close_box(box)
             demo = s.wait_for(lambda _: next((r for r in s.copydata(NIM_ADD, since=since)
                                               if r['t'] > usage['t']), None), what='demo add')
-            self.assertEqual(demo['infotitle'], tb.through_ansi(DEMO_TITLE, self.locale, 63))
+            self.assertEqual(demo['infotitle'], tb.through_ansi(tb.DEMO_TITLE, self.locale, 63))
             before = {w['hwnd'] for w in s.windows()}
             s.notify(demo, NIN_BALLOONUSERCLICK)
         finally:

@@ -391,6 +391,7 @@ bool FakePlatform::SetClipboardText(WindowId owner, const std::string& ansiText,
                                     std::u16string_view unicodeText) {
     Enter("clipboard");
     calls.push_back("clipboard");
+    if (whileClipboardOpen) whileClipboardOpen();
     if (clipboardFails) return false;
     clipboardWrites.push_back({owner, ansiText, std::u16string(unicodeText)});
     return true;

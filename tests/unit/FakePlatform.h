@@ -84,6 +84,7 @@ class FakePlatform final : public Platform {
     // not hold the balloon for its display time, up to 2^31 ms of fake time.
     bool endAtAdd = false;
     bool clipboardFails = false;
+    std::function<void()> whileClipboardOpen;
     // Whether the census can read our own window's caption (a caption it cannot read counts 0).
     bool appWindowReadable = true;
     std::function<void()> whileMessageBoxOpen;

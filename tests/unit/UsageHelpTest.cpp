@@ -193,42 +193,58 @@ TEST(UsageHelp, AShellRestartWhileTheBoxIsOpenBringsBackTheIconWithoutItsBalloon
 }
 
 // The demonstration's fields are written before the usage icon goes: a click or a time-out meant
-// for the usage balloon must not run the demonstration's command or end the program.
-TEST(UsageHelp, IgnoresTheUsageBalloonsEventsUntilTheDemonstrationsFirstPump) {
+// for the usage balloon must not run the demonstration's command or end the program. Once the
+// demonstration's add is answered, its own events count from its first pump on.
+TEST(UsageHelp, IgnoresTheUsageBalloonsEventsUntilTheDemonstrationIsUp) {
     constexpr std::uint32_t kStart = FakePlatform::kStartTime;
     constexpr std::uint32_t kDemonstrationClick = kStart + 2000;
+    enum class While { Clipboard, Delete, DemonstrationAdd };
     const struct {
         const char* name;
-        std::uint32_t duringCall;  // NIM_DELETE, or NIM_ADD of the demonstration
+        While during;
         std::uint32_t event;
         bool posted;  // posted to the queue rather than sent while the shell takes the call
+        bool demonstrationClicked;  // the event is the demonstration's own click
     } cases[] = {
-        {"a click sent during the delete", kNimDelete, 0x405, false},
-        {"a time-out sent during the delete", kNimDelete, 0x404, false},
-        {"a click sent during the demonstration's add", kNimAdd, 0x405, false},
-        {"a click posted during the delete", kNimDelete, 0x405, true},
+        {"a click posted while the clipboard is written", While::Clipboard, 0x405, true, false},
+        {"a time-out posted while the clipboard is written", While::Clipboard, 0x404, true, false},
+        {"a click sent during the delete", While::Delete, 0x405, false, false},
+        {"a time-out sent during the delete", While::Delete, 0x404, false, false},
+        {"a click sent during the demonstration's add", While::DemonstrationAdd, 0x405, false,
+         false},
+        {"a click posted during the demonstration's add", While::DemonstrationAdd, 0x405, true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakePlatform platform;
         platform.TrayEventAt(kStart + 300, 0x405);
-        int seen = 0;
-        platform.whileShellCall = [&](std::uint32_t message) {
-            if (message != c.duringCall) return;
-            // The first add is the usage balloon's; the first delete follows the box.
-            if (++seen != (message == kNimAdd ? 2 : 1)) return;
+        const auto deliver = [&] {
             if (c.posted) {
                 platform.TrayEventAt(platform.now, c.event);
             } else {
                 platform.DeliverTrayEvent(c.event);
             }
         };
+        if (c.during == While::Clipboard) platform.whileClipboardOpen = deliver;
+        int adds = 0;
+        platform.whileShellCall = [&](std::uint32_t message) {
+            if (message == kNimAdd) ++adds;
+            // The first delete follows the box; the second add is the demonstration's.
+            if ((c.during == While::Delete && message == kNimDelete && adds == 1) ||
+                (c.during == While::DemonstrationAdd && message == kNimAdd && adds == 2)) {
+                deliver();
+            }
+        };
         platform.TrayEventAt(kDemonstrationClick, 0x405);
         EXPECT_EQ(RunProgram(platform, u""), 3u);
         EXPECT_EQ(platform.Adds(), 2);
         ASSERT_EQ(platform.started.size(), 1u);
-        // Only the click on the demonstration balloon started Notepad.
-        EXPECT_GE(platform.now, kDemonstrationClick);
+        if (c.demonstrationClicked) {
+            EXPECT_EQ(platform.now, platform.shellCalls[2].time + 30);  // at the first pump
+        } else {
+            EXPECT_GE(platform.now, kDemonstrationClick);  // only the later click counted
+        }
     }
 }
 

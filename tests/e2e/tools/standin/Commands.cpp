@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include <shellapi.h>
+
 #include <sstream>
 #include <vector>
 
@@ -98,6 +100,17 @@ bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& 
         icons.takeFalseNext = n;
         return true;
     }
+    if (verb == L"hold" && w.size() == 2 && (w[1] == L"add" || w[1] == L"delete")) {
+        (w[1] == L"add" ? state.held.add : state.held.remove) = true;
+        return true;
+    }
+    if (verb == L"release" && w.size() == 1) {
+        // A hold armed but not yet met is called off.
+        out.Boolean("was_holding", state.held.depth > 0);
+        state.held.add = state.held.remove = false;
+        state.held.releaseAsked = state.held.depth > 0;
+        return true;
+    }
     if (verb == L"restart" && w.size() == 1) return Restart(state, out);
     if (verb == L"icons" && w.size() == 1) {
         out.Raw("icons", IconsJson(icons));
@@ -125,4 +138,11 @@ void RunCommand(const std::string& line, ShellState& state) {
     out.Boolean("ok", ok);
     out.Append(result);
     state.log.Write(out.Text());
+}
+
+bool TakeHold(HeldReplies& held, DWORD nim) {
+    bool* armed = nim == NIM_ADD ? &held.add : nim == NIM_DELETE ? &held.remove : nullptr;
+    if (!armed || !*armed) return false;
+    *armed = false;
+    return true;
 }

@@ -9,10 +9,23 @@
 #include "TrayIcons.h"
 #include "platform/win32/UniqueAny.h"
 
+// `hold add|delete`: the next call of that kind is answered and logged, but its reply waits
+// until `release`, so its caller sits in Shell_NotifyIcon while the test sends it messages.
+struct HeldReplies {
+    bool add = false;     // armed for the next NIM_ADD
+    bool remove = false;  // armed for the next NIM_DELETE
+    int depth = 0;        // replies held now
+    bool releaseAsked = false;
+};
+
 struct ShellState {
     LineLog log;
     tipball::win32::UniqueWindow tray;
     TrayIcons icons;
+    HeldReplies held;
 };
 
 void RunCommand(const std::string& line, ShellState& state);
+
+// Whether a hold is armed for a call with this NIM_ code; it is then used up.
+bool TakeHold(HeldReplies& held, DWORD nim);

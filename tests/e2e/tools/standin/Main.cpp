@@ -12,6 +12,11 @@
 //                                      FALSE and are not taken
 //   takefalse N                        the next N adds are taken but answer FALSE, as a shell
 //                                      whose reply timed out
+//   hold add | hold delete             the next add (delete) is answered and logged as usual,
+//                                      then a 'hold' record is logged and the reply waits,
+//                                      commands and other calls still served, until `release`
+//                                      (or 60 s); a 'released' record follows
+//   release                            lets the held reply go; calls off holds not yet met
 //   restart                            forgets every icon and broadcasts TaskbarCreated, as a
 //                                      shell that started again; logs the icons it forgot
 //   icons                              logs the icons up (hwnd, uid, whether the window lives)
@@ -34,7 +39,8 @@ namespace {
 
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT kPollMs = 10;
-constexpr int kTrayCheckEvery = 50;  // polls between checks that FindWindowW still finds us
+constexpr int kTrayCheckEvery = 50;        // polls between checks that FindWindowW still finds us
+constexpr ULONGLONG kHoldLimitMs = 60000;  // a test that never releases does not hang the shell
 
 constexpr int kDone = 0;
 constexpr int kBadArguments = 2;
@@ -85,15 +91,48 @@ void Poll(Standin& standin) {
         LogTrayOwner(standin, "tray_owner");
 }
 
+// Keeps the caller of this call waiting for its reply: serves messages (the poll timer runs the
+// commands, other programs' calls are answered) until the test releases it.
+void HoldReply(ShellState& shell, DWORD nim, const TrayPayload& payload) {
+    JsonObject o;
+    o.Str8("event", "hold").Real("t", QpcMs()).Num("nim", nim).Num("hwnd", payload.hwnd);
+    o.Num("pid", WindowPid(ToHwnd(payload.hwnd)));
+    shell.log.Write(o.Text());
+    ++shell.held.depth;
+    const ULONGLONG deadline = GetTickCount64() + kHoldLimitMs;
+    bool quit = false;
+    while (!shell.held.releaseAsked && !quit && GetTickCount64() < deadline) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, 50, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MSG m;
+        while (!quit && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(m.wParam));  // for the outer loop
+                quit = true;
+                break;
+            }
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+    }
+    const bool released = shell.held.releaseAsked;
+    shell.held.releaseAsked = false;
+    --shell.held.depth;
+    JsonObject r;
+    r.Str8("event", "released").Real("t", QpcMs()).Num("nim", nim).Num("hwnd", payload.hwnd);
+    r.Boolean("asked", released);
+    shell.log.Write(r.Text());
+}
+
 LRESULT AnswerCopyData(ShellState& shell, HWND sender, const COPYDATASTRUCT& cds) {
     double t = QpcMs();
     TrayPayload payload;
-    TrayAnswer answer =
-        ReadTrayPayload(cds, payload)
-            ? AnswerCall(shell.icons, static_cast<DWORD>(cds.dwData), {payload.hwnd, payload.uid})
-            : AnswerUnreadable(shell.icons);
-    // The caller's call ends after this: its next try can be timed from here.
+    const bool readable = ReadTrayPayload(cds, payload);
+    const auto nim = static_cast<DWORD>(cds.dwData);
+    TrayAnswer answer = readable ? AnswerCall(shell.icons, nim, {payload.hwnd, payload.uid})
+                                 : AnswerUnreadable(shell.icons);
+    // Unless a hold keeps it, the caller's call ends after this: its next try is timed from here.
     shell.log.Write(DescribeCopyData(t, QpcMs(), sender, cds, answer));
+    if (readable && TakeHold(shell.held, nim)) HoldReply(shell, nim, payload);
     return answer.answer;
 }
 

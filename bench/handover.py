@@ -44,7 +44,7 @@ def run(session, runs, progress=print):
     if codes != wanted:
         raise harness.HarnessError('the chain ended with exit codes %s, expected %s' %
                                    (codes, wanted))
-    records = session.log(launch)
+    records = session.shell.log(launch)
     deleted, added = [], []
     for older, newer in zip(processes, processes[1:]):
         delete = first_record(records, harness.NIM_DELETE, older['pid'])

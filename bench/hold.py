@@ -65,7 +65,7 @@ def start_program(session, program):
     """Starts one hold; (launch, hold start on the tools' clock, Linux pid)."""
     if program == 'tipball':
         launch = tipball.start(session, '%d;;Bench;;hold' % (HOLD_S * 1000), timeout=HOLD_S + 20)
-        t0 = session.wait_copydata(harness.NIM_ADD, since=launch)['t']
+        t0 = session.shell.wait_copydata(harness.NIM_ADD, since=launch)['t']
         name = 'tipball.exe'
     else:
         ready = session.new_file('floor', '.json')

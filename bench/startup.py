@@ -21,7 +21,7 @@ def _command(session, program):
 def time_to_balloon(session, program):
     """ms from process creation to NIM_ADD for one run; the program's exit is checked."""
     launch = session.start(_command(session, program), kill=True, timeout=20)
-    add = session.wait_copydata(harness.NIM_ADD, since=launch)
+    add = session.shell.wait_copydata(harness.NIM_ADD, since=launch)
     report = session.wait(launch)
     if exit_code(report) != 0:
         raise harness.HarnessError('%s ended with %s, not after its time-out' %

@@ -97,7 +97,7 @@ class WineTools(unittest.TestCase):
         self.assertTrue(any(len(c) >= 700 and '\u4e2d\u6587' in c for c in captions))
         self.assertTrue(any('\U0001F389' in c and '\u0e44' in c for c in captions))
         self.assertTrue(any(c.startswith('   ') and c.endswith('   ') for c in captions))
-        s.post(report['first_hwnd'], harness.WM_CLOSE)
+        s.shell.post(report['first_hwnd'], harness.WM_CLOSE)
         self.assertEqual(s.wait(launch)['processes'][0]['exit_code'], 0)
         self.assertEqual([w for w in s.windows() if w['pid'] == report['pid']], [])
 
@@ -123,7 +123,7 @@ class WineTools(unittest.TestCase):
                     process = self.run_tool(self.session.tool('census_floor.exe'), '0')
                     self.assertEqual(process['exit_code'], code)
                 finally:
-                    self.session.post(window['hwnd'], harness.WM_CLOSE)
+                    self.session.shell.post(window['hwnd'], harness.WM_CLOSE)
                     tool.result()
 
 

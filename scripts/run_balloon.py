@@ -51,16 +51,17 @@ POLL_S = 0.1
 TTS_BALLOON = 0x40
 
 MEANINGS = {
-    0: 'the balloon was shown and its display time ran out',
-    1: 'bad parameters: an error balloon was shown',
-    2: 'the shell reported the balloon gone without a click',
-    3: 'the balloon was clicked; its command was started, or it had none',
-    4: 'the balloon was clicked, but its command could not be started',
-    5: 'the shell never took the balloon',
-    6: 'closed on request',
-    8: 'it gave way to a newer copy',
-    9: 'it gave up waiting for older copies to leave; nothing was shown',
-    255: 'a run-time failure ended it silently (a display time too large, say)',
+    tb.EXIT_DISPLAY_TIME_OVER: 'the balloon was shown and its display time ran out',
+    tb.EXIT_PARAM_ERROR: 'bad parameters: an error balloon was shown',
+    tb.EXIT_BALLOON_GONE: 'the shell reported the balloon gone without a click',
+    tb.EXIT_CLICKED: 'the balloon was clicked; its command was started, or it had none',
+    tb.EXIT_CLICK_FAILED: 'the balloon was clicked, but its command could not be started',
+    tb.EXIT_SHELL_NEVER_TOOK: 'the shell never took the balloon',
+    tb.EXIT_CLOSED: 'closed on request',
+    tb.EXIT_GAVE_WAY: 'it gave way to a newer copy',
+    tb.EXIT_GAVE_UP: 'it gave up waiting for older copies to leave; nothing was shown',
+    tb.EXIT_RUN_TIME_FAILURE: ('a run-time failure ended it silently (a display time too large, '
+                               'say)'),
 }
 
 
@@ -208,10 +209,11 @@ def explain(run, code):
         return
     if run.balloon_seen:
         why = 'the balloon went before Wine had drawn it'
-    elif code in (0, 2):
+    elif code in (tb.EXIT_DISPLAY_TIME_OVER, tb.EXIT_BALLOON_GONE):
         why = ('its display time ended before Wine drew the balloon (Wine draws it about 2 s '
                'after the icon appears)')
-    elif code in (5, 8, 9, 255):
+    elif code in (tb.EXIT_SHELL_NEVER_TOOK, tb.EXIT_GAVE_WAY, tb.EXIT_GAVE_UP,
+                  tb.EXIT_RUN_TIME_FAILURE):
         why = 'no balloon was shown'
     else:
         why = 'no balloon appeared'

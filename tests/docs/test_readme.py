@@ -5,12 +5,16 @@ examples in each section, the same exit codes in their tables, and links that le
 """
 import os
 import re
+import sys
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import tipball as tb  # noqa: E402
+
 ENGLISH, CHINESE = "README.md", "README.zh-CN.md"
 # Every exit code tipball has, in the order its table gives them.
-EXIT_CODES = ["0", "1", "2", "3", "4", "5", "6", "8", "9", "255"]
+EXIT_CODES = [str(code) for code in tb.EXIT_CODES]
 HEADING = re.compile(r"(#{1,6}) +(.*?) *#* *$")
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 

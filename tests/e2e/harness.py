@@ -1,24 +1,25 @@
 """End-to-end harness: runs Windows programs under Wine beside a stand-in tray shell.
 
-A Session is one Wine world (world.py) for one locale ('zh': LC_ALL=zh_CN.UTF-8, ANSI code
-page 936; 'en': LC_ALL=en_US.UTF-8, code page 1252; 'hi': LC_ALL=hi_IN.UTF-8, code page 65001,
-Windows' UTF-8 option): its own Xvfb on a free display, its own
-prefix under the work folder (build/e2e/prefix-<locale>, made once and reused), one persistent
-wineserver, Wine's desktop process, and standin_shell.exe (standin.py) owning the
+A Session is a Wine world (world.py's WineWorld) for one locale ('zh': LC_ALL=zh_CN.UTF-8,
+ANSI code page 936; 'en': LC_ALL=en_US.UTF-8, code page 1252; 'hi': LC_ALL=hi_IN.UTF-8, code
+page 65001, Windows' UTF-8 option): its own Xvfb on a free display, its own prefix under the
+work folder (build/e2e/prefix-<locale>, made once and reused), one persistent wineserver, Wine's
+desktop process, and in it s.shell, the stand-in standin_shell.exe (standin.py) owning the
 Shell_TrayWnd window that shell32 sends every Shell_NotifyIcon call to.
 
     s = Session('zh', exe_dir='build/win')         # the build folder, or the tools folder
     s.open()
     h = s.start([(0, command_line(s.tool('tray_floor.exe'), '5000', '标题'))])
-    add = s.wait_copydata(NIM_ADD, since=h)        # the stand-in's record of the call
-    s.notify(add, NIN_BALLOONUSERCLICK)            # what the shell posts on a balloon click
+    add = s.shell.wait_copydata(NIM_ADD, since=h)  # the stand-in's record of the call
+    s.shell.notify(add, NIN_BALLOONUSERCLICK)      # what the shell posts on a balloon click
     result = s.wait(h)                             # launcher report: pid, exit code, times
     s.close()                                      # wineserver -k, Xvfb gone, no leftovers
 
 Programs under test start through launch.exe with exact UTF-16 command lines, and wintool's
 arguments travel as a UTF-16 file (programs.py). Build command lines with command_line() /
-quote_arg() or write them by hand. The stand-in's records and commands are in standin.py; its
-times 't' are the tools' clock, which now_ms() reads from Linux.
+quote_arg() or write them by hand. What the shell sees and does is s.shell's: its records,
+commands and held replies (standin.py); its times 't' are the tools' clock, which now_ms() reads
+from Linux.
 
 Tests. Test modules are tests/e2e/test_*.py with classes derived from SessionTestCase;
 self.session is the shared Session of the locale being run. run.py opens one Session per
@@ -62,29 +63,20 @@ def _progress(line):
     print('e2e: ' + line, file=sys.stderr, flush=True)
 
 
-class Session:
+class Session(WineWorld):
+    """The Wine world of the tests, with the stand-in in it as self.shell: what runs in the world
+    is the session's to do, what the shell sees and does is self.shell's."""
+
     def __init__(self, locale, exe_dir=None, work_dir=None, tipball=None):
         build = os.path.abspath(exe_dir or os.environ.get('E2E_EXE_DIR') or DEFAULT_EXE_DIR)
         work_dir = work_dir or os.environ.get('E2E_WORK_DIR') or DEFAULT_WORK_DIR
-        self.world = WineWorld(locale, tools_dir(build), work_dir, progress=_progress)
-        self.shell = StandinShell(self.world)
+        super().__init__(locale, tools_dir(build), work_dir, progress=_progress)
+        self.shell = StandinShell(self)
         tipball = tipball or os.environ.get('TIPBALL_EXE')
         if not tipball and os.path.exists(os.path.join(build, 'tipball.exe')):
             tipball = os.path.join(build, 'tipball.exe')
         # Windows path of the program under test, or None when it is not built.
         self.tipball = win_path(tipball) if tipball else None
-
-    # The world's facts, as the tests and benchmarks read them.
-    locale = property(lambda self: self.world.locale)
-    exe_dir = property(lambda self: self.world.exe_dir)
-    work_dir = property(lambda self: self.world.work_dir)
-    prefix = property(lambda self: self.world.prefix)
-    run_dir = property(lambda self: self.world.run_dir)
-    display = property(lambda self: self.world.display)
-    timings = property(lambda self: self.world.timings)
-    acp = property(lambda self: self.world.acp)
-    ready = property(lambda self: self.shell.ready)
-    log_path = property(lambda self: self.shell.log_path)
 
     # ----- start and stop -------------------------------------------------------------
 
@@ -92,9 +84,9 @@ class Session:
         if not os.path.exists(os.path.join(self.exe_dir, 'standin_shell.exe')):
             raise HarnessError('standin_shell.exe not found in %s: build the tools first'
                                % self.exe_dir)
-        self.world.open()
+        super().open()
         try:
-            self.world.timed('standin', self.shell.start)
+            self.timed('standin', self.shell.start)
         except BaseException:
             self.close()
             raise
@@ -103,7 +95,7 @@ class Session:
     def close(self):
         """Ends everything this session started; returns pids that had to be killed late."""
         self.shell.stop()
-        return self.world.close()
+        return super().close()
 
     def __enter__(self):
         return self.open()
@@ -120,63 +112,19 @@ class Session:
     def start(self, entries, show=None, kill=False, cwd=None, timeout=WAIT_S, env=None):
         """Starts programs through launch.exe; returns a Launch handle at once (programs.start
         tells the options); its log_pos is where the stand-in log stands now."""
-        return programs.start(self.world, entries, show=show, kill=kill, cwd=cwd,
-                              timeout=timeout, env=env, log_pos=self.shell.position())
-
-    def wait(self, launch, timeout=None):
-        """Waits for launch.exe to finish; its report (t0, timed_out, processes[...])."""
-        return programs.wait(self.world, launch, timeout)
+        return programs.start(self, entries, show=show, kill=kill, cwd=cwd, timeout=timeout,
+                              env=env, log_pos=self.shell.position())
 
     def run(self, entries, **options):
         """start() then wait(): the launcher report."""
         return self.wait(self.start(entries, **options))
 
-    def wintool_start(self, *args):
-        return programs.wintool_start(self.world, *args)
-
-    def wintool(self, *args, timeout=WAIT_S):
-        return programs.wintool(self.world, *args, timeout=timeout)
-
-    def windows(self):
-        return programs.windows(self.world)
-
-    def make_window(self, caption, seconds=120, cls=None, hold_clipboard=False):
-        return programs.make_window(self.world, caption, seconds, cls, hold_clipboard)
-
-    def new_file(self, stem, suffix):
-        return self.world.new_file(stem, suffix)
-
-    # ----- the stand-in shell -----------------------------------------------------------
-
-    def log(self, since=None):
-        return self.shell.log(since)
-
-    def wait_for(self, predicate, timeout=WAIT_S, since=None, what='a stand-in record'):
-        return self.shell.wait_for(predicate, timeout, since, what)
-
-    def copydata(self, nim=None, since=None, pid=None):
-        return self.shell.copydata(nim, since, pid)
-
-    def wait_copydata(self, nim, since=None, pid=None, timeout=WAIT_S):
-        return self.shell.wait_copydata(nim, since, pid, timeout)
-
-    def command(self, line, timeout=WAIT_S):
-        return self.shell.command(line, timeout)
-
-    def post(self, hwnd, msg, wparam=0, lparam=0):
-        return self.shell.post(hwnd, msg, wparam, lparam)
-
-    def send(self, hwnd, msg, wparam=0, lparam=0, timeout_ms=5000):
-        return self.shell.send(hwnd, msg, wparam, lparam, timeout_ms)
-
-    def answer(self, value):
-        return self.shell.answer(value)
-
-    def answer_as_shell(self):
-        return self.shell.answer_as_shell()
-
-    def notify(self, add_record, event):
-        return self.shell.notify(add_record, event)
+    # programs.py's functions take the world they run in first, so they serve as methods here.
+    wait = programs.wait
+    wintool_start = programs.wintool_start
+    wintool = programs.wintool
+    windows = programs.windows
+    make_window = programs.make_window
 
 
 # ----- hook for tests ------------------------------------------------------------------

@@ -118,8 +118,8 @@ class ErrorBalloons(tb.TipballTestCase):
 class TheEnd(tb.TipballTestCase):
     def test_deletes_its_icon_and_ends_when_the_display_time_is_over(self):
         launch = self.start('1500;;Ends;;by itself')
-        add = self.session.wait_copydata(NIM_ADD, since=launch)
-        delete = self.session.wait_copydata(NIM_DELETE, since=launch)
+        add = self.session.shell.wait_copydata(NIM_ADD, since=launch)
+        delete = self.session.shell.wait_copydata(NIM_DELETE, since=launch)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_DISPLAY_TIME_OVER)
         self.assertEqual((delete['hwnd'], delete['uid']), (add['hwnd'], 1))
         self.assertGreaterEqual(delete['t'] - add['t'], 1500 - 20)
@@ -127,7 +127,7 @@ class TheEnd(tb.TipballTestCase):
     def test_ends_silently_on_a_display_time_too_large(self):
         launch = self.start('2147483648;;T;;text')
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_RUN_TIME_FAILURE)
-        self.assertEqual(self.session.copydata(since=launch), [])
+        self.assertEqual(self.session.shell.copydata(since=launch), [])
 
     def test_takes_the_largest_display_time(self):
         launch, add = self.show('2147483647;;T;;text')

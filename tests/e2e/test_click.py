@@ -20,7 +20,7 @@ class Clicks(tb.TipballTestCase):
                 exe, report = self.child()
                 command = '"%s" "%s"' % (exe, harness.win_path(report))
                 launch, add = self.show('60000;;Click me;;text;;%s%s' % (command, marker))
-                self.session.notify(add, NIN_BALLOONUSERCLICK)
+                self.session.shell.notify(add, NIN_BALLOONUSERCLICK)
                 self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
                 child = tb.child_report(report)
                 self.assertEqual(child['cmdline'], command)
@@ -33,7 +33,7 @@ class Clicks(tb.TipballTestCase):
         command = ('"%s" "%s" "quoted arg" plain %%PATH%% x"y 中文 tab\there'
                    % (exe, harness.win_path(report)))
         launch, add = self.show('60000;;T;;text;;  %s  ;;' % command)
-        self.session.notify(add, NIN_BALLOONUSERCLICK)
+        self.session.shell.notify(add, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
         self.assertEqual(tb.child_report(report)['cmdline'], command)
 
@@ -42,14 +42,14 @@ class Clicks(tb.TipballTestCase):
         exe, report = self.child('程序 目录', '显示状态.exe')
         command = '"%s" "%s" 参数' % (exe, harness.win_path(report))
         launch, add = self.show('60000;;T;;text;;%s' % command)
-        self.session.notify(add, NIN_BALLOONUSERCLICK)
+        self.session.shell.notify(add, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
         self.assertEqual(tb.child_report(report)['cmdline'], command)
 
     def test_the_balloon_going_away_ends_without_the_command(self):
         exe, report = self.child()
         launch, add = self.show('60000;;T;;text;;"%s" "%s"' % (exe, harness.win_path(report)))
-        self.session.notify(add, NIN_BALLOONTIMEOUT)
+        self.session.shell.notify(add, NIN_BALLOONTIMEOUT)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_BALLOON_GONE)
         self.assertEqual(len(tb.deletes(self.session, launch)), 1)
         self.assertFalse(os.path.exists(report))
@@ -58,11 +58,11 @@ class Clicks(tb.TipballTestCase):
         exe, report = self.child()
         launch, add = self.show('60000;;T;;text;;"%s" "%s"' % (exe, harness.win_path(report)))
         for code in IGNORED:
-            self.session.notify(add, code)
+            self.session.shell.notify(add, code)
         # Messages arrive in order: the click is handled after every ignored code.
-        click = self.session.notify(add, NIN_BALLOONUSERCLICK)
+        click = self.session.shell.notify(add, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
-        delete = self.session.wait_copydata(NIM_DELETE, since=launch)
+        delete = self.session.shell.wait_copydata(NIM_DELETE, since=launch)
         self.assertGreater(delete['t'], click['t'])
         self.assertEqual(tb.child_report(report)['show'], SW_SHOWNORMAL)
 
@@ -70,7 +70,7 @@ class Clicks(tb.TipballTestCase):
         for command in ('Z:\\no\\such\\program.exe', '"Z:\\no such\\x.exe" arg', ' ## '):
             with self.subTest(command=command):
                 launch, add = self.show('60000;;T;;text;;%s;;' % command)
-                self.session.notify(add, NIN_BALLOONUSERCLICK)
+                self.session.shell.notify(add, NIN_BALLOONUSERCLICK)
                 self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICK_FAILED)
                 self.assertEqual(len(tb.deletes(self.session, launch)), 1)
 
@@ -85,7 +85,7 @@ class Clicks(tb.TipballTestCase):
             with self.subTest(arguments=arguments):
                 before = set(w['pid'] for w in self.session.windows())
                 launch, add = self.show(arguments)
-                self.session.notify(add, NIN_BALLOONUSERCLICK)
+                self.session.shell.notify(add, NIN_BALLOONUSERCLICK)
                 self.assertEqual(tb.end_code(self.session, launch), code)
                 after = set(w['pid'] for w in self.session.windows())
                 self.assertEqual(after - before, set())
@@ -96,5 +96,5 @@ class Clicks(tb.TipballTestCase):
         with open(document, 'w') as f:
             f.write('a document, not a program\n')
         launch, add = self.show('60000;;T;;text;;%s' % harness.win_path(document))
-        self.session.notify(add, NIN_BALLOONUSERCLICK)
+        self.session.shell.notify(add, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICK_FAILED)

@@ -11,7 +11,6 @@ from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONUSERCLICK, WM_CLOSE, WM_COMM
 
 APP_CLASS, HOST_CLASS = 'TipBallApplication', 'TipBallHost'
 TASKKILL = r'C:\windows\system32\taskkill.exe'
-EXIT_CLOSED = 6
 WM_QUERYENDSESSION, WM_ENDSESSION = 0x11, 0x16
 LONG_MS = 60000  # a display time no row may reach: an end before it is the request's doing
 ERROR_MS = 7000  # the error balloon's own display time
@@ -73,7 +72,7 @@ class Desktop(tb.TipballTestCase):
         # A window captioned like a copy stands for an older copy that holds: the census
         # counts it, so a new copy waits (and would give up after its start wait).
         window, tool = self.session.make_window(tb.APP_TITLE, seconds=120)
-        self.addCleanup(lambda: (self.session.post(window['hwnd'], WM_CLOSE), tool.result()))
+        self.addCleanup(lambda: (self.session.shell.post(window['hwnd'], WM_CLOSE), tool.result()))
         known = {w['pid'] for w in self.session.windows()}
         launch = self.start('%d;;Waiting;;w' % LONG_MS)
 
@@ -85,29 +84,29 @@ class Desktop(tb.TipballTestCase):
 
         windows = harness.poll_until(waiting_copy, harness.WAIT_S, 'the waiting copy')
         if windows == 'ended':
-            return launch, None, False, EXIT_CLOSED, None
+            return launch, None, False, tb.EXIT_CLOSED, None
         app, host = windows[APP_CLASS], windows[HOST_CLASS]
-        return launch, Target(app['pid'], host['hwnd'], app['hwnd']), False, EXIT_CLOSED, None
+        return launch, Target(app['pid'], host['hwnd'], app['hwnd']), False, tb.EXIT_CLOSED, None
 
     def state_hold(self):
         exe, report = tb.showstate_child(self.session)
         self.addCleanup(self.assertNothingStarted, report)
         launch, add = self.show('%d;;Holding;;h;;"%s" "%s"' % (LONG_MS, exe,
                                                               harness.win_path(report)))
-        return launch, self.target_of(add), True, EXIT_CLOSED, add['t'] + LONG_MS / 2
+        return launch, self.target_of(add), True, tb.EXIT_CLOSED, add['t'] + LONG_MS / 2
 
     def state_help_box(self):
         launch, add, box = self.open_help()
         target = self.target_of(add)
         target.box = box['hwnd']  # for an OK that comes with a close
-        return launch, target, True, EXIT_CLOSED, None
+        return launch, target, True, tb.EXIT_CLOSED, None
 
     def state_demonstration(self):
         launch, usage, box = self.open_help()
         target = self.target_of(usage)
         self.close_box(box)
         demo = self.wait_demo(launch, usage)
-        return launch, target, True, EXIT_CLOSED, demo['t'] + DEMO_MS
+        return launch, target, True, tb.EXIT_CLOSED, demo['t'] + DEMO_MS
 
     def state_error_balloon(self):
         launch, add = self.show('no separator')
@@ -131,10 +130,10 @@ class Desktop(tb.TipballTestCase):
         return self.taskkill('/im', 'tipball.exe')
 
     def request_close_app(self, target):
-        return self.session.post(target.app, WM_CLOSE)
+        return self.session.shell.post(target.app, WM_CLOSE)
 
     def request_close_host(self, target):
-        return self.session.post(target.host, WM_CLOSE)
+        return self.session.shell.post(target.host, WM_CLOSE)
 
     def request_ok_then_close(self, target):
         # The box's OK with a close queued behind it: the box's loop ends at the OK and leaves
@@ -176,9 +175,9 @@ class Desktop(tb.TipballTestCase):
         seen = getattr(self, 'request_' + request)(target)
         if state == 'hold':
             # A click after the close changes nothing: the command never starts.
-            self.session.notify(target.add, NIN_BALLOONUSERCLICK)
+            self.session.shell.notify(target.add, NIN_BALLOONUSERCLICK)
         process = self.process(launch)
-        records = self.session.copydata(since=launch, pid=target.pid)
+        records = self.session.shell.copydata(since=launch, pid=target.pid)
         if state == 'start_wait' and process['exit_code'] == tb.EXIT_GAVE_UP and \
                 process['t_end'] < seen.get('t', asked):
             return None
@@ -191,7 +190,7 @@ class Desktop(tb.TipballTestCase):
             self.assertLess(process['t_end'], deadline, what)
         late = [r for r in records if r['t'] >= asked]
         self.assertEqual([r['nim'] for r in late], [NIM_DELETE] if icon_up else [], what)
-        for pid, add, delete in tb.icon_spans(self.session.log(launch)):
+        for pid, add, delete in tb.icon_spans(self.session.shell.log(launch)):
             self.assertIsNotNone(delete, 'an icon of pid %s left up: %s' % (pid, what))
         return process
 
@@ -226,12 +225,12 @@ class Desktop(tb.TipballTestCase):
                     self.addCleanup(self.end_left_over, launch)
                     asked = self.session.shell.position()
                     for window in (target.app, target.host):
-                        query = self.session.send(window, WM_QUERYENDSESSION, 0, 0)
+                        query = self.session.shell.send(window, WM_QUERYENDSESSION, 0, 0)
                         self.assertEqual((query['ok'], query['result']), (True, 1), query)
-                        told = self.session.send(window, WM_ENDSESSION, 0, 0)
+                        told = self.session.shell.send(window, WM_ENDSESSION, 0, 0)
                         self.assertTrue(told['ok'], told)
                     # Both were handled before the sends returned: nothing went to the shell.
-                    self.assertEqual(self.session.copydata(since=asked, pid=target.pid), [])
+                    self.assertEqual(self.session.shell.copydata(since=asked, pid=target.pid), [])
                     shown = target.add
                     if state == 'help_box':
                         self.close_box({'hwnd': target.box})
@@ -261,7 +260,7 @@ class Desktop(tb.TipballTestCase):
         report = self.session.new_file('showstate', '.json')
         launch, add = self.show('%d;;T;;text;;"%s" "%s"' % (LONG_MS, exe,
                                                            harness.win_path(report)))
-        self.session.notify(add, NIN_BALLOONUSERCLICK)
+        self.session.shell.notify(add, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
         self.assertEqual(tb.child_report(report)['error_mode'], default['error_mode'])
         if inherited['error_mode'] == default['error_mode']:
@@ -301,7 +300,7 @@ class Desktop(tb.TipballTestCase):
             self.assertIn('uses_winmm.exe', f.read())
 
         launch, marker = marked_run('tipball.exe', ' 1000;;Planted;;p')
-        add = self.session.wait_copydata(NIM_ADD, since=launch)
+        add = self.session.shell.wait_copydata(NIM_ADD, since=launch)
         self.assertEqual(add['infotitle'], 'Planted')
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_DISPLAY_TIME_OVER)
         for path in (marker, default_marker):
@@ -316,6 +315,6 @@ class Desktop(tb.TipballTestCase):
         launch, add = self.show('5000;;T;;text;;"%s" "%s";;Z:\\no\\such.ico'
                                 % (exe, harness.win_path(report)))
         self.assertErrorBalloon(add, tb.ICON_ERROR)
-        self.session.notify(add, NIN_BALLOONUSERCLICK)
+        self.session.shell.notify(add, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_PARAM_ERROR)
         self.assertNothingStarted(report)

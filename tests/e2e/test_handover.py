@@ -16,7 +16,7 @@ HANDOVERS = []
 
 class Handover(tb.TipballTestCase):
     def tearDown(self):
-        records = self.session.log(self.log_start)
+        records = self.session.shell.log(self.log_start)
         super().tearDown()
         self.assertInvariant(records)
 
@@ -45,7 +45,7 @@ class Handover(tb.TipballTestCase):
         command, report = self.child()
         first, add = self.show('60000;;First;;one;;%s' % command)
         second = self.start('3000;;Second;;two')
-        second_add = self.session.wait_for(
+        second_add = self.session.shell.wait_for(
             lambda _: next((r for r in tb.adds(self.session, second)), None), what='second add')
         self.assertEqual(tb.end_code(self.session, first), tb.EXIT_GAVE_WAY)
         self.assertEqual(tb.end_code(self.session, second), tb.EXIT_DISPLAY_TIME_OVER)
@@ -63,10 +63,10 @@ class Handover(tb.TipballTestCase):
         launches = []
         for arguments in ('20000;;A;;a', '20000;;B;;b', '2000;;C;;c'):
             launches.append(self.start(arguments))
-            self.session.wait_copydata(NIM_ADD, since=launches[-1])
+            self.session.shell.wait_copydata(NIM_ADD, since=launches[-1])
         codes = [tb.end_code(self.session, launch) for launch in launches]
         self.assertEqual(codes, [tb.EXIT_GAVE_WAY, tb.EXIT_GAVE_WAY, tb.EXIT_DISPLAY_TIME_OVER])
-        spans = icon_spans(self.session.log(launches[0]))
+        spans = icon_spans(self.session.shell.log(launches[0]))
         self.assertEqual([s[1]['infotitle'] for s in spans], ['A', 'B', 'C'])
         processes = [self.session.wait(launch)['processes'][0] for launch in launches]
         for (_, _, older_delete), (_, newer_add, _), process in zip(
@@ -96,10 +96,10 @@ class Handover(tb.TipballTestCase):
                                              tb.EXIT_PARAM_ERROR])
                     for process in result['processes'][:2]:
                         self.assertGreaterEqual(process['t_end'] - process['t_start'], 2600)
-                    spans = icon_spans(self.session.log(launch))
+                    spans = icon_spans(self.session.shell.log(launch))
                     self.assertEqual(len(spans), 1)  # the error balloon, taken down at once
                 finally:
-                    self.session.post(window['hwnd'], harness.WM_CLOSE)
+                    self.session.shell.post(window['hwnd'], harness.WM_CLOSE)
                     tool.result()
 
     def test_captions_that_only_look_alike_are_not_counted(self):
@@ -115,7 +115,7 @@ class Handover(tb.TipballTestCase):
                     launch, add = self.show('60000;;Alone;;a')
                     self.assertEqual(self.dismiss(launch, add), tb.EXIT_BALLOON_GONE)
                 finally:
-                    self.session.post(window['hwnd'], harness.WM_CLOSE)
+                    self.session.shell.post(window['hwnd'], harness.WM_CLOSE)
                     tool.result()
 
     def test_an_error_balloon_while_another_copy_shows(self):
@@ -124,17 +124,17 @@ class Handover(tb.TipballTestCase):
         self.assertEqual(tb.end_code(self.session, error), tb.EXIT_PARAM_ERROR)
         error_process = self.session.wait(error)['processes'][0]
         # The error balloon comes down at its first pass, long before its 7000 ms are over.
-        error_calls = self.session.copydata(since=error, pid=error_process['pid'])
+        error_calls = self.session.shell.copydata(since=error, pid=error_process['pid'])
         self.assertEqual([c['nim'] for c in error_calls], [harness.NIM_ADD, NIM_DELETE])
         error_add, error_delete = error_calls
         self.assertErrorBalloon(error_add, tb.SEPARATOR_ERROR)
         self.assertLess(error_delete['t'] - error_add['t'], ERROR_MS)
         # The older copy gives way only when one of its passes fell while the error copy
         # lived; otherwise it holds on until the shell takes its balloon away.
-        ended = self.session.copydata(NIM_DELETE, since=first, pid=add['pid'])
-        asked = None if ended else self.session.notify(add, harness.NIN_BALLOONTIMEOUT)
+        ended = self.session.shell.copydata(NIM_DELETE, since=first, pid=add['pid'])
+        asked = None if ended else self.session.shell.notify(add, harness.NIN_BALLOONTIMEOUT)
         code = tb.end_code(self.session, first)
-        delete = self.session.wait_copydata(NIM_DELETE, since=first, pid=add['pid'])
+        delete = self.session.shell.wait_copydata(NIM_DELETE, since=first, pid=add['pid'])
         if code == tb.EXIT_GAVE_WAY:
             self.assertGreater(delete['t'], error_process['t_start'])
         else:
@@ -156,7 +156,7 @@ class Handover(tb.TipballTestCase):
         finally:
             released = s.shell.release()
         self.assertEqual(tb.end_code(s, error), tb.EXIT_PARAM_ERROR)
-        calls = s.copydata(since=since, pid=held['pid'])
+        calls = s.shell.copydata(since=since, pid=held['pid'])
         self.assertEqual([c['nim'] for c in calls], [harness.NIM_ADD, NIM_DELETE])
         # An error balloon never replaces another copy's: not held for its display time.
         self.assertLess(calls[1]['t'] - released['t'], ERROR_MS - CLOCK_SLACK_MS)

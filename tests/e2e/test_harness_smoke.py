@@ -43,7 +43,7 @@ class TrayFloorTest(harness.SessionTestCase):
         self.assertEqual(report['acp'], harness.EXPECTED_ACP[self.locale])
 
     def test_standin_is_the_tray_that_shell32_finds(self):
-        ready = self.session.ready
+        ready = self.session.shell.ready
         self.assertTrue(ready['found_self'])
         # Wine's explorer keeps a Shell_TrayWnd of its own; the stand-in must come first.
         others = [t for t in ready['trays'] if t['pid'] != ready['pid']]
@@ -57,7 +57,7 @@ class TrayFloorTest(harness.SessionTestCase):
                 h = s.start(tray_floor(s, 300, title, text))
                 result = s.wait(h)['processes'][0]
                 self.assertEqual(result['exit_code'], 0)
-                calls = s.copydata(since=h, pid=result['pid'])
+                calls = s.shell.copydata(since=h, pid=result['pid'])
                 self.assertEqual([c['nim'] for c in calls], [NIM_ADD, NIM_DELETE])
                 add, delete = calls
                 self.assertEqual(add['infotitle'], want_title)
@@ -80,14 +80,14 @@ class TrayFloorTest(harness.SessionTestCase):
 
     def test_standin_answer_is_what_shell_notify_icon_returns(self):
         s = self.session
-        s.answer(0)
+        s.shell.answer(0)
         try:
             h = s.start(tray_floor(s, LONG_MS))
             result = s.wait(h)['processes'][0]
         finally:
-            s.answer_as_shell()
+            s.shell.answer_as_shell()
         self.assertEqual(result['exit_code'], 2)  # tray_floor: NIM_ADD failed
-        self.assertEqual([c['nim'] for c in s.copydata(since=h)], [NIM_ADD])
+        self.assertEqual([c['nim'] for c in s.shell.copydata(since=h)], [NIM_ADD])
 
     def test_posted_callbacks_reach_the_icon_window(self):
         s = self.session
@@ -99,29 +99,29 @@ class TrayFloorTest(harness.SessionTestCase):
         for wparam, lparam, code in cases:
             with self.subTest(wparam=wparam, lparam=hex(lparam)):
                 h = s.start(tray_floor(s, LONG_MS), timeout=LONG_MS / 1000)
-                add = s.wait_copydata(NIM_ADD, since=h)
-                cmd = s.post(add['hwnd'], add['callback'], wparam, lparam)
+                add = s.shell.wait_copydata(NIM_ADD, since=h)
+                cmd = s.shell.post(add['hwnd'], add['callback'], wparam, lparam)
                 self.assertTrue(cmd['ok'])
                 result = s.wait(h)['processes'][0]
                 self.assertEqual(result['exit_code'], code)
-                delete = s.wait_copydata(NIM_DELETE, since=h)
+                delete = s.shell.wait_copydata(NIM_DELETE, since=h)
                 self.assertLess(cmd['t'], delete['t'])
 
     def test_commands_that_cannot_run_are_logged_as_failed(self):
         s = self.session
-        dead = s.post(0x7FFFFFF0, 0x200, 1, NIN_BALLOONUSERCLICK)
+        dead = s.shell.post(0x7FFFFFF0, 0x200, 1, NIN_BALLOONUSERCLICK)
         self.assertFalse(dead['ok'])
         self.assertEqual(dead['error'], 1400)  # ERROR_INVALID_WINDOW_HANDLE
         for line in ['frobnicate 1 2', 'post 1 2', 'post x 1 2 3', 'answer']:
             with self.subTest(line=line):
-                self.assertFalse(s.command(line)['ok'])
+                self.assertFalse(s.shell.command(line)['ok'])
 
     def test_send_returns_the_windows_answer(self):
         s = self.session
         caption = 'answer me'
         window, run = s.make_window(caption)
         try:
-            cmd = s.send(window['hwnd'], 0x000E)  # WM_GETTEXTLENGTH
+            cmd = s.shell.send(window['hwnd'], 0x000E)  # WM_GETTEXTLENGTH
             self.assertTrue(cmd['ok'])
             self.assertEqual(cmd['result'], len(caption))
         finally:
@@ -226,13 +226,13 @@ class LauncherTest(harness.SessionTestCase):
                 self.assertIsNone(p['exit_code'])
                 self.assertEqual(p['killed'], kill)
                 if kill:
-                    s.wait_for(lambda _: not any(w['pid'] == p['pid'] for w in s.windows()),
-                               what='the killed program\'s windows to go')
-                    self.assertEqual(s.copydata(NIM_DELETE, since=h), [])
+                    s.shell.wait_for(lambda _: not any(w['pid'] == p['pid'] for w in s.windows()),
+                                     what='the killed program\'s windows to go')
+                    self.assertEqual(s.shell.copydata(NIM_DELETE, since=h), [])
                 else:
-                    add = s.wait_copydata(NIM_ADD, since=h)
-                    s.notify(add, NIN_BALLOONUSERCLICK)  # still alive: it answers and ends
-                    s.wait_copydata(NIM_DELETE, since=h)
+                    add = s.shell.wait_copydata(NIM_ADD, since=h)
+                    s.shell.notify(add, NIN_BALLOONUSERCLICK)  # still alive: it answers and ends
+                    s.shell.wait_copydata(NIM_DELETE, since=h)
 
 
 class WintoolTest(harness.SessionTestCase):

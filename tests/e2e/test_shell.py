@@ -11,7 +11,6 @@ from harness import NIM_ADD, NIM_DELETE, NIM_MODIFY
 
 RETRY_MS = 250  # the program waits this long after a try before the next
 CLOCK_SLACK_MS = 20  # the program's clock and the stand-in's are read at slightly other times
-EXIT_SHELL_NEVER_TOOK = 5  # no add was taken before the display time ran out
 TIMEOUT_FIELD_MS = 7000  # uTimeout 0x1B58 follows szInfo: an unended text would pick up "X\x1b"
 
 
@@ -39,13 +38,13 @@ class ShellTestCase(tb.TipballTestCase):
 
     def reset_shell(self):
         for line in ('answer shell', 'refuse 0', 'takefalse 0'):
-            self.assertTrue(self.session.command(line)['ok'], line)
+            self.assertTrue(self.session.shell.command(line)['ok'], line)
 
     def tearDown(self):
-        owners = {r['hwnd'] for r in self.session.copydata(since=self.log_start)}
+        owners = {r['hwnd'] for r in self.session.shell.copydata(since=self.log_start)}
         super().tearDown()
         self.reset_shell()
-        ghosts = [i for i in self.session.command('icons')['icons'] if i['hwnd'] in owners]
+        ghosts = [i for i in self.session.shell.command('icons')['icons'] if i['hwnd'] in owners]
         self.assertEqual(ghosts, [], 'icons left in the shell')
 
     def position(self):
@@ -83,16 +82,17 @@ class ShellRestarts(ShellTestCase):
         pid = add['pid']
         # The shell restarts a third of the way through the display time, counted from the add
         # as the stand-in saw it, so a re-add and a clock restarted with it end well apart.
-        s.wait_for(lambda _: harness.now_ms() >= add['t'] + restart_ms, what='the restart time')
+        s.shell.wait_for(lambda _: harness.now_ms() >= add['t'] + restart_ms,
+                         what='the restart time')
         since = self.position()
-        restart = s.command('restart')
+        restart = s.shell.command('restart')
         self.assertTrue(restart['ok'], restart)
         self.assertIn({'hwnd': add['hwnd'], 'uid': 1, 'window_exists': True}, restart['forgot'])
-        readd = s.wait_copydata(NIM_ADD, since=since, pid=pid)
+        readd = s.shell.wait_copydata(NIM_ADD, since=since, pid=pid)
         self.assertEqual(without_time(readd), without_time(add))
         self.assertLess(readd['t'] - add['t'], display_ms, 'the restart came after the end')
         self.assertEqual(tb.end_code(s, launch), tb.EXIT_DISPLAY_TIME_OVER)
-        calls = s.copydata(since=launch, pid=pid)
+        calls = s.shell.copydata(since=launch, pid=pid)
         self.assertEqual(nims(calls), [NIM_ADD, NIM_ADD, NIM_DELETE])
         delete = calls[-1]
         self.assertEqual((delete['hwnd'], delete['uid'], delete['answer']), (add['hwnd'], 1, 1))
@@ -103,27 +103,28 @@ class ShellRestarts(ShellTestCase):
 
     def test_a_restart_while_refused_adds_at_once_without_asking(self):
         s = self.session
-        s.command('refuse all')
+        s.shell.command('refuse all')
         launch = self.start('4000;;T;;after the restart')
-        first = s.wait_copydata(NIM_ADD, since=launch)
+        first = s.shell.wait_copydata(NIM_ADD, since=launch)
         pid = first['pid']
-        s.wait_for(lambda _: len(s.copydata(NIM_ADD, since=launch, pid=pid)) >= 2,
-                   what='a retried add')
-        s.command('refuse 0')
+        s.shell.wait_for(lambda _: len(s.shell.copydata(NIM_ADD, since=launch, pid=pid)) >= 2,
+                         what='a retried add')
+        s.shell.command('refuse 0')
         since = self.position()
-        s.command('restart')
+        s.shell.command('restart')
 
         def direct_adds():
             # A retry asks with a modify first; the add for TaskbarCreated goes straight out.
             # A retry already on its way when the shell restarts may come before it.
-            after = s.copydata(since=since, pid=pid)
+            after = s.shell.copydata(since=since, pid=pid)
             return [c for i, c in enumerate(after)
                     if c['nim'] == NIM_ADD and (i == 0 or after[i - 1]['nim'] != NIM_MODIFY)]
 
-        s.wait_for(lambda _: direct_adds(), what='an add without a question after the restart')
-        after = s.copydata(since=since, pid=pid)
+        s.shell.wait_for(lambda _: direct_adds(),
+                         what='an add without a question after the restart')
+        after = s.shell.copydata(since=since, pid=pid)
         self.assertEqual(tb.end_code(s, launch), tb.EXIT_DISPLAY_TIME_OVER)
-        calls = s.copydata(since=launch, pid=pid)
+        calls = s.shell.copydata(since=launch, pid=pid)
         self.assertRetriesSpaced(calls[:calls.index(after[0])])
         self.assertEqual(calls[-1]['nim'], NIM_DELETE)
 
@@ -134,10 +135,10 @@ class RefusedAdds(ShellTestCase):
         s = self.session
         for refused in (1, 5):
             with self.subTest(refused=refused):
-                s.command('refuse %d' % refused)
+                s.shell.command('refuse %d' % refused)
                 launch = self.start('%d;;重试;;retried' % display_ms)
                 self.assertEqual(tb.end_code(s, launch), tb.EXIT_DISPLAY_TIME_OVER)
-                calls = s.copydata(since=launch)
+                calls = s.shell.copydata(since=launch)
                 adds = [c for c in calls if c['nim'] == NIM_ADD]
                 self.assertEqual([a['answer'] for a in adds], [0] * refused + [1], summary(calls))
                 self.assertEqual(len({(a['hwnd'], a['infotitle'], a['info']) for a in adds}), 1)
@@ -151,11 +152,11 @@ class RefusedAdds(ShellTestCase):
     def test_a_shell_that_never_takes_the_icon_ends_the_program_with_5(self):
         display_ms = 1500
         s = self.session
-        s.command('refuse all')
+        s.shell.command('refuse all')
         launch = self.start('%d;;T;;never shown' % display_ms)
-        self.assertEqual(tb.end_code(s, launch), EXIT_SHELL_NEVER_TOOK)
+        self.assertEqual(tb.end_code(s, launch), tb.EXIT_SHELL_NEVER_TOOK)
         process = s.wait(launch)['processes'][0]
-        calls = s.copydata(since=launch)
+        calls = s.shell.copydata(since=launch)
         adds = [c for c in calls if c['nim'] == NIM_ADD]
         self.assertGreaterEqual(len(adds), 2, summary(calls))
         self.assertTrue(all(c['answer'] == 0 for c in calls), summary(calls))
@@ -165,10 +166,10 @@ class RefusedAdds(ShellTestCase):
 
     def test_an_add_taken_without_a_true_answer_is_asked_about_once(self):
         s = self.session
-        s.command('takefalse 1')
+        s.shell.command('takefalse 1')
         launch = self.start('2000;;T;;half taken')
         self.assertEqual(tb.end_code(s, launch), tb.EXIT_DISPLAY_TIME_OVER)
-        calls = s.copydata(since=launch)
+        calls = s.shell.copydata(since=launch)
         self.assertEqual([(c['nim'], c['answer']) for c in calls],
                          [(NIM_ADD, 0), (NIM_MODIFY, 1), (NIM_DELETE, 1)], summary(calls))
         add, question = calls[0], calls[1]
@@ -179,17 +180,17 @@ class RefusedAdds(ShellTestCase):
 
     def test_a_refused_copy_still_counts_for_a_newer_copy(self):
         s = self.session
-        s.command('refuse all')
+        s.shell.command('refuse all')
         first = self.start('60000;;First;;refused')
-        older = s.wait_copydata(NIM_ADD, since=first)
+        older = s.shell.wait_copydata(NIM_ADD, since=first)
         second = self.start('3000;;Second;;taken')
         self.assertEqual(tb.end_code(s, first), tb.EXIT_GAVE_WAY)
-        s.command('refuse 0')
+        s.shell.command('refuse 0')
         self.assertEqual(tb.end_code(s, second), tb.EXIT_DISPLAY_TIME_OVER)
-        older_calls = s.copydata(since=first, pid=older['pid'])
+        older_calls = s.shell.copydata(since=first, pid=older['pid'])
         self.assertTrue(all(c['answer'] == 0 for c in older_calls if c['nim'] == NIM_ADD),
                         summary(older_calls))
-        newer = [c for c in s.copydata(NIM_ADD, since=second) if c['pid'] != older['pid']]
+        newer = [c for c in s.shell.copydata(NIM_ADD, since=second) if c['pid'] != older['pid']]
         self.assertEqual((newer[-1]['infotitle'], newer[-1]['answer']), ('Second', 1))
         # The newer copy waited for the older to go before it tried at all.
         self.assertLess(older_calls[-1]['t'], newer[0]['t'], summary(older_calls + newer))
@@ -242,7 +243,7 @@ class NamedApart(ShellTestCase):
         since = self.position()
         run = s.wintool_start('spawn', '--app', app or self.tipball(), line)
         try:
-            return run, s.wait_copydata(NIM_ADD, since=since)
+            return run, s.shell.wait_copydata(NIM_ADD, since=since)
         except BaseException:
             run.result()
             raise
@@ -250,7 +251,7 @@ class NamedApart(ShellTestCase):
     def end(self, run, add):
         """The shell reports the balloon gone; the program's exit code."""
         try:
-            self.session.notify(add, harness.NIN_BALLOONTIMEOUT)
+            self.session.shell.notify(add, harness.NIN_BALLOONTIMEOUT)
         finally:
             spawned = run.result()
         self.assertTrue(spawned['created'], spawned)

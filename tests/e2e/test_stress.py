@@ -64,7 +64,7 @@ class Stress(tb.TipballTestCase):
         allowed = (tb.EXIT_DISPLAY_TIME_OVER, tb.EXIT_GAVE_WAY, tb.EXIT_GAVE_UP)
         self.assertTrue(all(c in allowed for c in codes), codes)
 
-        spans = icon_spans(self.session.log(launch))
+        spans = icon_spans(self.session.shell.log(launch))
         self.assertTrue(spans, 'no icon was added')
         tb.assert_icons_take_turns(self, spans)
         spans.sort(key=lambda s: s[1]['t'])

@@ -42,20 +42,20 @@ class UsageHelp(tb.TipballTestCase):
                          (tb.HELP_TEXT.encode(tb.CODECS[self.locale], 'replace'),
                           tb.HELP_TEXT.encode('utf-16-le')))
 
-        deleted = self.session.copydata(NIM_DELETE, since=launch)
+        deleted = self.session.shell.copydata(NIM_DELETE, since=launch)
         self.assertEqual(len(deleted), 1)
         self.assertLess(deleted[0]['t'], demo['t'])
         self.assertBalloon(demo, tb.DEMO_TITLE, tb.DEMO_TEXT, 2, 9000)
 
         before = {w['hwnd'] for w in self.session.windows()}
-        self.session.notify(demo, NIN_BALLOONUSERCLICK)
+        self.session.shell.notify(demo, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
         # Started with a normal window: it shows up visible.
         notepad = harness.poll_until(
             lambda: [w for w in self.session.windows() if w['hwnd'] not in before and
                      w['class'].lower() == 'notepad' and w['visible']],
             harness.WAIT_S, "Notepad's visible window")[0]
-        self.session.post(notepad['hwnd'], WM_CLOSE)
+        self.session.shell.post(notepad['hwnd'], WM_CLOSE)
         harness.poll_until(
             lambda: all(w['hwnd'] != notepad['hwnd'] for w in self.session.windows()),
             harness.WAIT_S, 'Notepad to close')
@@ -70,7 +70,7 @@ class UsageHelp(tb.TipballTestCase):
             # The demonstration follows all the same; by then the copy has given up.
             demo = self.wait_demo(launch, usage)
         finally:
-            self.session.post(holder['hwnd'], WM_CLOSE)
+            self.session.shell.post(holder['hwnd'], WM_CLOSE)
             tool.result()
         self.assertEqual(self.clipboard(), self.was_before())
         self.assertBalloon(demo, tb.DEMO_TITLE, tb.DEMO_TEXT, 2, 9000)
@@ -78,7 +78,7 @@ class UsageHelp(tb.TipballTestCase):
 
     def test_a_second_click_while_the_help_is_open_opens_nothing(self):
         launch, usage, box = self.open_help()
-        self.session.notify(usage, NIN_BALLOONUSERCLICK)
+        self.session.shell.notify(usage, NIN_BALLOONUSERCLICK)
         self.assertEqual(len(self.boxes_of(usage['pid'])), 1)
         # The OK goes by post too, so it reaches the program's one thread after the second
         # click, inside the box's own loop. Had that click opened a box of its own, this box
@@ -96,7 +96,7 @@ class UsageHelp(tb.TipballTestCase):
 
     def demonstration(self, launch, usage):
         """The demonstration balloon's add, once the shell has it."""
-        return self.session.wait_for(
+        return self.session.shell.wait_for(
             lambda _: next((r for r in tb.adds(self.session, launch) if r['t'] > usage['t'] and
                             r['infotitle'] == tb.through_ansi(tb.DEMO_TITLE, self.locale, 63)),
                            None), what='the demonstration balloon')
@@ -105,15 +105,15 @@ class UsageHelp(tb.TipballTestCase):
         s = self.session
         launch, usage, box = self.open_help()
         since = s.shell.position()
-        self.assertTrue(s.command('restart')['ok'])
-        icon = s.wait_copydata(NIM_ADD, since=since, pid=usage['pid'])
+        self.assertTrue(s.shell.command('restart')['ok'])
+        icon = s.shell.wait_copydata(NIM_ADD, since=since, pid=usage['pid'])
         # The balloon was clicked already: the new shell gets the same icon, no balloon texts.
         self.assertEqual((icon['info'], icon['infotitle']), ('', ''))
         same = ('hwnd', 'uid', 'flags', 'callback', 'tip', 'timeout', 'infoflags')
         self.assertEqual({k: icon[k] for k in same}, {k: usage[k] for k in same})
         # What the shell reports of that balloon changes nothing; a send returns once handled.
         for event in (NIN_BALLOONTIMEOUT, NIN_BALLOONUSERCLICK):
-            sent = s.send(icon['hwnd'], icon['callback'], icon['uid'], event)
+            sent = s.shell.send(icon['hwnd'], icon['callback'], icon['uid'], event)
             self.assertTrue(sent['ok'], sent)
         self.assertTrue(s.wintool('dialog', tb.HELP_CAPTION)['found'], 'the box went away')
         self.close_box(box)
@@ -133,8 +133,8 @@ class UsageHelp(tb.TipballTestCase):
                 # The program waits in Shell_NotifyIcon, where a sent click is handled at once;
                 # the send returns when it has been.
                 try:
-                    sent = s.send(usage['hwnd'], usage['callback'], usage['uid'],
-                                  NIN_BALLOONUSERCLICK)
+                    sent = s.shell.send(usage['hwnd'], usage['callback'], usage['uid'],
+                                        NIN_BALLOONUSERCLICK)
                 finally:
                     s.shell.release()
                 self.assertTrue(sent['ok'], sent)
@@ -147,7 +147,7 @@ class UsageHelp(tb.TipballTestCase):
         self.assertEqual(tb.end_code(self.session, newer), tb.EXIT_GAVE_UP)
         self.assertEqual(tb.adds(self.session, newer), [])
         self.close_box(box)
-        demo = self.session.wait_for(
+        demo = self.session.shell.wait_for(
             lambda _: next((r for r in tb.adds(self.session, newer)), None), what='demo add')
         self.assertEqual(demo['pid'], usage['pid'])
         self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
@@ -168,17 +168,18 @@ class UsageHelp(tb.TipballTestCase):
         since = s.shell.position()
         run = s.wintool_start('spawn', '--unset', 'windir', '"%s"' % self.tipball())
         try:
-            usage = s.wait_copydata(NIM_ADD, since=since)
+            usage = s.shell.wait_copydata(NIM_ADD, since=since)
             self.assertEqual(usage['infotitle'], tb.through_ansi(tb.USAGE_TITLE, self.locale, 63))
-            s.notify(usage, NIN_BALLOONUSERCLICK)
+            s.shell.notify(usage, NIN_BALLOONUSERCLICK)
             box = s.wintool('dialog', tb.HELP_CAPTION, '--wait', '20000')
             self.assertTrue(box['found'], box)
             self.close_box(box)
-            demo = s.wait_for(lambda _: next((r for r in s.copydata(NIM_ADD, since=since)
-                                              if r['t'] > usage['t']), None), what='demo add')
+            demo = s.shell.wait_for(
+                lambda _: next((r for r in s.shell.copydata(NIM_ADD, since=since)
+                                if r['t'] > usage['t']), None), what='demo add')
             self.assertEqual(demo['infotitle'], tb.through_ansi(tb.DEMO_TITLE, self.locale, 63))
             before = {w['hwnd'] for w in s.windows()}
-            s.notify(demo, NIN_BALLOONUSERCLICK)
+            s.shell.notify(demo, NIN_BALLOONUSERCLICK)
         finally:
             spawned = run.result()
         self.assertEqual((spawned['created'], spawned['child_exit_code']),
@@ -187,6 +188,6 @@ class UsageHelp(tb.TipballTestCase):
             lambda: [w for w in s.windows() if w['hwnd'] not in before and
                      w['class'].lower() == 'notepad'],
             harness.WAIT_S, "Notepad's window")[0]
-        s.post(notepad['hwnd'], WM_CLOSE)
+        s.shell.post(notepad['hwnd'], WM_CLOSE)
         harness.poll_until(lambda: all(w['hwnd'] != notepad['hwnd'] for w in s.windows()),
                            harness.WAIT_S, 'Notepad to close')

@@ -53,8 +53,14 @@ REPLACEMENT = {'zh': '?', 'en': '?', 'hi': '\ufffd'}
 
 # Exit codes the calling script sees.
 EXIT_DISPLAY_TIME_OVER, EXIT_PARAM_ERROR, EXIT_BALLOON_GONE = 0, 1, 2
-EXIT_CLICKED, EXIT_CLICK_FAILED, EXIT_GAVE_WAY, EXIT_GAVE_UP = 3, 4, 8, 9
+EXIT_CLICKED, EXIT_CLICK_FAILED = 3, 4
+EXIT_SHELL_NEVER_TOOK = 5  # no add was taken before the display time ran out
+EXIT_CLOSED = 6  # a polite close: WM_CLOSE, taskkill without /F, the end of the session
+EXIT_GAVE_WAY, EXIT_GAVE_UP = 8, 9
 EXIT_RUN_TIME_FAILURE = 255
+EXIT_CODES = (EXIT_DISPLAY_TIME_OVER, EXIT_PARAM_ERROR, EXIT_BALLOON_GONE, EXIT_CLICKED,
+              EXIT_CLICK_FAILED, EXIT_SHELL_NEVER_TOOK, EXIT_CLOSED, EXIT_GAVE_WAY, EXIT_GAVE_UP,
+              EXIT_RUN_TIME_FAILURE)  # every one, from the lowest
 
 
 def through_ansi(text, locale, width):
@@ -93,11 +99,11 @@ def end_code(session, launch, index=0):
 
 
 def adds(session, since):
-    return session.copydata(harness.NIM_ADD, since=since)
+    return session.shell.copydata(harness.NIM_ADD, since=since)
 
 
 def deletes(session, since):
-    return session.copydata(harness.NIM_DELETE, since=since)
+    return session.shell.copydata(harness.NIM_DELETE, since=since)
 
 
 def icon_spans(records):
@@ -165,7 +171,7 @@ class TipballTestCase(harness.SessionTestCase):
 
     def setUp(self):
         super().setUp()
-        self.log_start = len(self.session.log())
+        self.log_start = len(self.session.shell.log())
         self.launches = []
 
     def start(self, arguments, **options):
@@ -176,7 +182,7 @@ class TipballTestCase(harness.SessionTestCase):
     def show(self, arguments, **options):
         """Starts tipball and returns (its launch, the balloon the shell received)."""
         launch = self.start(arguments, **options)
-        return launch, self.session.wait_copydata(harness.NIM_ADD, since=launch)
+        return launch, self.session.shell.wait_copydata(harness.NIM_ADD, since=launch)
 
     def assertBalloon(self, add, title, text, infoflags, timeout, icon=None):
         """The record the shell got: these texts, flags and time, and the program's own fields."""
@@ -203,7 +209,7 @@ class TipballTestCase(harness.SessionTestCase):
         """Shows the usage balloon, clicks it and returns (launch, usage add, the help box)."""
         launch, add = self.show(arguments)
         self.assertEqual(add['infotitle'], through_ansi(USAGE_TITLE, self.locale, 63))
-        self.session.notify(add, harness.NIN_BALLOONUSERCLICK)
+        self.session.shell.notify(add, harness.NIN_BALLOONUSERCLICK)
         box = self.session.wintool('dialog', HELP_CAPTION, '--wait', '20000')
         self.assertTrue(box['found'], 'no help box: %s' % box)
         return launch, add, box
@@ -213,18 +219,18 @@ class TipballTestCase(harness.SessionTestCase):
 
     def wait_demo(self, launch, usage):
         """The demonstration balloon: the copy's next add after the usage balloon's."""
-        return self.session.wait_for(
+        return self.session.shell.wait_for(
             lambda _: next((r for r in adds(self.session, launch) if r['t'] > usage['t']), None),
             what='the demonstration balloon')
 
     def dismiss(self, launch, add):
         """The shell reports the balloon gone; tipball deletes its icon and ends."""
-        self.session.notify(add, harness.NIN_BALLOONTIMEOUT)
+        self.session.shell.notify(add, harness.NIN_BALLOONTIMEOUT)
         return end_code(self.session, launch)
 
     def open_icons(self):
         icons = {}
-        for r in self.session.copydata(since=self.log_start):
+        for r in self.session.shell.copydata(since=self.log_start):
             key = (r['hwnd'], r['uid'])
             if r['nim'] == harness.NIM_ADD:
                 icons[key] = r
@@ -235,7 +241,7 @@ class TipballTestCase(harness.SessionTestCase):
     def tearDown(self):
         # A test that failed half-way may leave a balloon up; the shell takes it down.
         for add in self.open_icons():
-            self.session.notify(add, harness.NIN_BALLOONTIMEOUT)
+            self.session.shell.notify(add, harness.NIN_BALLOONTIMEOUT)
         for launch in self.launches:
             self.session.wait(launch)
         super().tearDown()

@@ -36,7 +36,7 @@ def and_mask(rows, is_transparent):
 
 def info_header(size, bits, pixel_bytes):
     # An icon's BITMAPINFOHEADER is twice as high: the colour image, then the mask.
-    return struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, bits, 0, pixel_bytes, 0, 0, 0, 0)
+    return struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, bits, 0, pixel_bytes, 0, 0, 0, 0)
 
 
 def quantised(colour, drop_bits):
@@ -50,7 +50,7 @@ def palette_for(colours):
         palette = sorted({quantised(colour, drop_bits) for colour in colours})
         if len(palette) <= 255:
             return [(0, 0, 0)] + palette, drop_bits
-    raise AssertionError("unreachable: 1-bit channels give 8 colours")
+    raise AssertionError('unreachable: 1-bit channels give 8 colours')
 
 
 def dib_8bit(rows):
@@ -67,14 +67,14 @@ def dib_8bit(rows):
                 line[column] = index[quantised(pixel[:3], drop_bits)]
         image += line
     mask = and_mask(rows, transparent)
-    table = b"".join(struct.pack("<BBBB", blue, green, red, 0) for red, green, blue in palette)
+    table = b''.join(struct.pack('<BBBB', blue, green, red, 0) for red, green, blue in palette)
     table += bytes(4 * (256 - len(palette)))  # a full table: every reader accepts it
     return info_header(size, 8, len(image) + len(mask)) + table + bytes(image) + mask
 
 
 def dib_32bit(rows):
     size = len(rows)
-    image = b"".join(struct.pack("<BBBB", blue, green, red, alpha)
+    image = b''.join(struct.pack('<BBBB', blue, green, red, alpha)
                      for pixels in reversed(rows) for red, green, blue, alpha in pixels)
     # The mask still matters where alpha is ignored, e.g. on a copy to a 24-bit surface.
     mask = and_mask(rows, lambda pixel: pixel[3] == 0)
@@ -83,11 +83,11 @@ def dib_32bit(rows):
 
 def ico_file(images):
     """images: (size, bits, dib bytes) in file order."""
-    header = struct.pack("<HHH", 0, 1, len(images))
+    header = struct.pack('<HHH', 0, 1, len(images))
     offset = len(header) + 16 * len(images)
-    entries, bodies = b"", b""
+    entries, bodies = b'', b''
     for size, bits, dib in images:
-        entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, bits, len(dib), offset)
+        entries += struct.pack('<BBBBHHII', size, size, 0, 0, 1, bits, len(dib), offset)
         bodies += dib
         offset += len(dib)
     return header + entries + bodies
@@ -95,7 +95,7 @@ def ico_file(images):
 
 def main(argv):
     if len(argv) != 2:
-        sys.exit("usage: make_icon.py OUTPUT.ico")
+        sys.exit('usage: make_icon.py OUTPUT.ico')
     drawn = {}
     images = []
     for size, bits in IMAGES:
@@ -103,11 +103,11 @@ def main(argv):
         images.append((size, bits, dib_8bit(rows) if bits == 8 else dib_32bit(rows)))
     data = ico_file(images)
     # Write then rename so an interrupted build never leaves a half icon behind.
-    temporary = argv[1] + ".tmp"
-    with open(temporary, "wb") as out:
+    temporary = argv[1] + '.tmp'
+    with open(temporary, 'wb') as out:
         out.write(data)
     os.replace(temporary, argv[1])
 
 
-if __name__ == "__main__":
+if __name__ == '__main__':
     main(sys.argv)

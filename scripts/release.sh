@@ -137,19 +137,19 @@ import zipfile
 
 zip_path, pairs = sys.argv[1], sys.argv[2:]
 # Zip times are local DOS times from 1980 on, in 2-second steps: the UTC fields of the epoch.
-stamp = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
+stamp = time.gmtime(max(int(os.environ['SOURCE_DATE_EPOCH']), 315532800))[:6]
 
 members = []
 for pair in pairs:
-    name, path = pair.split("=", 1)
-    with open(path, "rb") as source:
-        members.append((name, source.read(), 0o755 if name.endswith(".exe") else 0o644))
-sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n"
+    name, path = pair.split('=', 1)
+    with open(path, 'rb') as source:
+        members.append((name, source.read(), 0o755 if name.endswith('.exe') else 0o644))
+sums = ''.join(f'{hashlib.sha256(data).hexdigest()}  {name}\n'
                for name, data, _ in sorted(members))
-members.append(("SHA256SUMS", sums.encode("ascii"), 0o644))
+members.append(('SHA256SUMS', sums.encode('ascii'), 0o644))
 
-temporary = zip_path + ".tmp"
-with zipfile.ZipFile(temporary, "w") as archive:
+temporary = zip_path + '.tmp'
+with zipfile.ZipFile(temporary, 'w') as archive:
     for name, data, mode in members:
         info = zipfile.ZipInfo(name, date_time=stamp)
         info.create_system = 3  # Unix, on every host, so the mode bits below mean one thing

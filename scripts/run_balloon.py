@@ -204,7 +204,7 @@ class Run:
 
 def explain(run, code):
     """What the exit code means, and why there is no picture when there is none."""
-    say('exit code %s: %s' % (code, MEANINGS.get(code, 'not one of tipball\'s exit codes')))
+    say('exit code %s: %s' % (code, MEANINGS.get(code, "not one of tipball's exit codes")))
     if run.pictured():
         return
     if run.balloon_seen:

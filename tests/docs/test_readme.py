@@ -9,14 +9,14 @@ import sys
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'e2e'))
 import tipball as tb  # noqa: E402
 
-ENGLISH, CHINESE = "README.md", "README.zh-CN.md"
+ENGLISH, CHINESE = 'README.md', 'README.zh-CN.md'
 # Every exit code tipball has, in the order its table gives them.
 EXIT_CODES = [str(code) for code in tb.EXIT_CODES]
-HEADING = re.compile(r"(#{1,6}) +(.*?) *#* *$")
-LINK = re.compile(r"\]\(([^)\s]+)\)")
+HEADING = re.compile(r'(#{1,6}) +(.*?) *#* *$')
+LINK = re.compile(r'\]\(([^)\s]+)\)')
 
 
 class Section:
@@ -29,14 +29,14 @@ class Section:
 
 def sections(text):
     """The document cut at its headings; text before the first heading is a section of level 0."""
-    found = [Section(0, "")]
+    found = [Section(0, '')]
     fenced = False
     in_code = False
     table = None
     previous_blank = True
     for line in text.splitlines():
         section = found[-1]
-        if line.startswith("```"):
+        if line.startswith('```'):
             fenced = not fenced
             if fenced:
                 section.code_blocks += 1
@@ -45,7 +45,7 @@ def sections(text):
             continue
         # An example is indented by four spaces after a blank line; a list item's continuation
         # lines are indented by two and follow their item directly.
-        indented = line.startswith("    ") and line.strip()
+        indented = line.startswith('    ') and line.strip()
         if indented and (in_code or previous_blank):
             if not in_code:
                 section.code_blocks += 1
@@ -54,18 +54,18 @@ def sections(text):
             continue
         if line.strip():
             in_code = False
-        if line.startswith("- "):
+        if line.startswith('- '):
             section.list_items += 1
         heading = HEADING.match(line)
         if heading:
             found.append(Section(len(heading[1]), heading[2]))
             table = None
-        elif line.startswith("|"):
-            cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        elif line.startswith('|'):
+            cells = [cell.strip() for cell in line.strip().strip('|').split('|')]
             if table is None:
                 table = [cells]
                 section.tables.append(table)
-            elif not all(re.fullmatch(r":?-+:?", cell) for cell in cells):
+            elif not all(re.fullmatch(r':?-+:?', cell) for cell in cells):
                 table.append(cells)
         else:
             table = None
@@ -76,9 +76,9 @@ def sections(text):
 
 def slug(title):
     """The anchor GitHub gives a heading: lower case, punctuation dropped, spaces to hyphens."""
-    text = re.sub(r"`", "", title.lower())
-    text = re.sub(r"[^\w\- ]", "", text)
-    return text.replace(" ", "-")
+    text = re.sub(r'`', '', title.lower())
+    text = re.sub(r'[^\w\- ]', '', text)
+    return text.replace(' ', '-')
 
 
 def exit_code_tables(section_list):
@@ -88,7 +88,7 @@ def exit_code_tables(section_list):
 
 
 def read(name):
-    with open(os.path.join(ROOT, name), encoding="utf-8") as readme:
+    with open(os.path.join(ROOT, name), encoding='utf-8') as readme:
         return readme.read()
 
 
@@ -101,14 +101,14 @@ class ReadmeTest(unittest.TestCase):
     def test_both_languages_have_the_same_sections_in_the_same_order(self):
         english, chinese = self.sections[ENGLISH], self.sections[CHINESE]
         self.assertEqual([s.level for s in english], [s.level for s in chinese],
-                         "headings: %s\nagainst: %s" % ([s.title for s in english],
+                         'headings: %s\nagainst: %s' % ([s.title for s in english],
                                                         [s.title for s in chinese]))
 
     def test_each_section_has_as_many_examples_items_and_tables_in_both(self):
         if [s.level for s in self.sections[ENGLISH]] != [s.level for s in self.sections[CHINESE]]:
-            self.skipTest("the headings differ; sections cannot be paired")
+            self.skipTest('the headings differ; sections cannot be paired')
         for english, chinese in zip(self.sections[ENGLISH], self.sections[CHINESE]):
-            with self.subTest(english.title or "(top)"):
+            with self.subTest(english.title or '(top)'):
                 self.assertEqual(english.code_blocks, chinese.code_blocks,
                                  "code examples in '%s' / '%s'" % (english.title, chinese.title))
                 self.assertEqual(english.list_items, chinese.list_items,
@@ -126,17 +126,17 @@ class ReadmeTest(unittest.TestCase):
     def test_each_links_to_the_other_at_the_top(self):
         for name, other in ((ENGLISH, CHINESE), (CHINESE, ENGLISH)):
             with self.subTest(name):
-                top = self.texts[name].split("\n## ", 1)[0]
-                self.assertIn("](%s)" % other, top)
+                top = self.texts[name].split('\n## ', 1)[0]
+                self.assertIn('](%s)' % other, top)
 
     def test_every_link_leads_to_a_heading_or_a_file(self):
         for name in (ENGLISH, CHINESE):
             anchors = {slug(s.title) for s in self.sections[name][1:]}
             for target in LINK.findall(self.texts[name]):
-                if re.match(r"[a-z]+:", target):
+                if re.match(r'[a-z]+:', target):
                     continue  # a web address
                 with self.subTest(name=name, link=target):
-                    if target.startswith("#"):
+                    if target.startswith('#'):
                         self.assertIn(target[1:], anchors)
                     else:
                         self.assertTrue(os.path.exists(os.path.join(ROOT, target)), target)
@@ -146,27 +146,27 @@ class SectionsTest(unittest.TestCase):
     """The reader of the documents, on small fixtures: what it counts is what the tests compare."""
 
     def test_it_counts_headings_examples_and_tables(self):
-        text = "\n".join([
-            "# Title", "intro", "", "    example one", "    still one", "", "## Codes",
-            "| code | meaning |", "|---|---|", "| 0 | fine |", "| 9 | gave up |", "",
-            "- a list item", "  continued", "", "```", "# not a heading", "```",
-            "### Deeper", "    another example"])
+        text = '\n'.join([
+            '# Title', 'intro', '', '    example one', '    still one', '', '## Codes',
+            '| code | meaning |', '|---|---|', '| 0 | fine |', '| 9 | gave up |', '',
+            '- a list item', '  continued', '', '```', '# not a heading', '```',
+            '### Deeper', '    another example'])
         found = sections(text)
         self.assertEqual([(s.level, s.title) for s in found],
-                         [(0, ""), (1, "Title"), (2, "Codes"), (3, "Deeper")])
+                         [(0, ''), (1, 'Title'), (2, 'Codes'), (3, 'Deeper')])
         self.assertEqual([s.code_blocks for s in found], [0, 1, 1, 1])
         self.assertEqual([s.list_items for s in found], [0, 0, 1, 0])
-        self.assertEqual(exit_code_tables(found), [["0", "9"]])
+        self.assertEqual(exit_code_tables(found), [['0', '9']])
 
     def test_slugs_follow_github(self):
-        for title, anchor in (("Using it from PowerShell", "using-it-from-powershell"),
-                              ("Windows 10 and 11", "windows-10-and-11"),
-                              ("在 PowerShell 中使用", "在-powershell-中使用"),
-                              ("Text and code pages", "text-and-code-pages"),
-                              ("`run.sh`: what it prints", "runsh-what-it-prints")):
+        for title, anchor in (('Using it from PowerShell', 'using-it-from-powershell'),
+                              ('Windows 10 and 11', 'windows-10-and-11'),
+                              ('在 PowerShell 中使用', '在-powershell-中使用'),
+                              ('Text and code pages', 'text-and-code-pages'),
+                              ('`run.sh`: what it prints', 'runsh-what-it-prints')):
             with self.subTest(title):
                 self.assertEqual(slug(title), anchor)
 
 
-if __name__ == "__main__":
+if __name__ == '__main__':
     unittest.main()

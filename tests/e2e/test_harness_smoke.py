@@ -48,7 +48,7 @@ class TrayFloorTest(harness.SessionTestCase):
         # Wine's explorer keeps a Shell_TrayWnd of its own; the stand-in must come first.
         others = [t for t in ready['trays'] if t['pid'] != ready['pid']]
         self.assertEqual(ready['trays'][0]['hwnd'], ready['hwnd'])
-        self.assertTrue(others, 'expected explorer\'s tray window beside the stand-in')
+        self.assertTrue(others, "expected explorer's tray window beside the stand-in")
 
     def test_add_then_delete_with_fields_intact(self):
         s = self.session
@@ -227,7 +227,7 @@ class LauncherTest(harness.SessionTestCase):
                 self.assertEqual(p['killed'], kill)
                 if kill:
                     s.shell.wait_for(lambda _: not any(w['pid'] == p['pid'] for w in s.windows()),
-                                     what='the killed program\'s windows to go')
+                                     what="the killed program's windows to go")
                     self.assertEqual(s.shell.copydata(NIM_DELETE, since=h), [])
                 else:
                     add = s.shell.wait_copydata(NIM_ADD, since=h)

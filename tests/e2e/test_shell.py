@@ -284,8 +284,9 @@ class NamedApart(ShellTestCase):
                 self.assertEqual(self.end(run, add), tb.EXIT_BALLOON_GONE)
 
     def test_quotes_around_the_folder_alone_keep_the_name_whole(self):
-        # A batch file's "%~dp0"tb2.exe: the digits of the name must not join the display time.
-        folder = os.path.join(tb.data_dir(self.session), 'bat')
+        # A batch file's "%~dp0"tb2.exe: the digits of the name must not join the display time,
+        # and the blank inside the quotes does not end the name.
+        folder = os.path.join(tb.data_dir(self.session), 'my bat')
         os.makedirs(folder, exist_ok=True)
         exe = os.path.join(folder, 'tb2.exe')
         shutil.copy(self.tipball()[2:].replace('\\', '/'), exe)  # Z:\... back to a Linux path

@@ -125,9 +125,8 @@ if [ -n "$cert" ]; then
 fi
 
 mkdir -p "$out"
-members=("tipball.exe=$exe" "README.md=$root/README.md")
-[ ! -f "$root/README.zh-CN.md" ] || members+=("README.zh-CN.md=$root/README.zh-CN.md")
-members+=("example.ico=$build/res/tipball.ico")
+members=("tipball.exe=$exe" "README.md=$root/README.md" "README.zh-CN.md=$root/README.zh-CN.md"
+         "example.ico=$build/res/tipball.ico")
 python3 -B - "$zip" "${members[@]}" <<'PYTHON'
 import hashlib
 import os

@@ -13,6 +13,7 @@
 
 #include "ContractCases.h"
 #include "ForeignWindow.h"
+#include "platform/win32/Conversions.h"
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/Win32Platform.h"
 
@@ -32,8 +33,7 @@ class Win32Desktop final : public Desktop {
     }
     void SetEnvironment(std::u16string_view name, std::u16string_view value) override {
         static_cast<void>(
-            SetEnvironmentVariableW(std::wstring(name.begin(), name.end()).c_str(),
-                                    std::wstring(value.begin(), value.end()).c_str()));
+            SetEnvironmentVariableW(win32::Wide(name).c_str(), win32::Wide(value).c_str()));
     }
 
   private:

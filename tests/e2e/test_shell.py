@@ -3,7 +3,6 @@ a command line that starts with blanks. The stand-in answers as a shell that hol
 
 import os
 import shutil
-import time
 
 import harness
 import tipball as tb

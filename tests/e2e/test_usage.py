@@ -51,14 +51,7 @@ class UsageHelp(tb.TipballTestCase):
         self.session.shell.notify(demo, NIN_BALLOONUSERCLICK)
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
         # Started with a normal window: it shows up visible.
-        notepad = harness.poll_until(
-            lambda: [w for w in self.session.windows() if w['hwnd'] not in before and
-                     w['class'].lower() == 'notepad' and w['visible']],
-            harness.WAIT_S, "Notepad's visible window")[0]
-        self.session.shell.post(notepad['hwnd'], WM_CLOSE)
-        harness.poll_until(
-            lambda: all(w['hwnd'] != notepad['hwnd'] for w in self.session.windows()),
-            harness.WAIT_S, 'Notepad to close')
+        self.close_new_notepad(before, visible=True)
 
     def test_a_clipboard_held_by_another_program_leaves_the_help_uncopied(self):
         self.session.wintool('setclipboard', BEFORE)
@@ -94,13 +87,6 @@ class UsageHelp(tb.TipballTestCase):
         self.assertEqual([r['infotitle'] for r in added],
                          [usage['infotitle'], demo['infotitle']], added)
 
-    def demonstration(self, launch, usage):
-        """The demonstration balloon's add, once the shell has it."""
-        return self.session.shell.wait_for(
-            lambda _: next((r for r in tb.adds(self.session, launch) if r['t'] > usage['t'] and
-                            r['infotitle'] == tb.through_ansi(tb.DEMO_TITLE, self.locale, 63)),
-                           None), what='the demonstration balloon')
-
     def test_a_shell_restart_while_the_box_is_open_brings_back_the_icon_alone(self):
         s = self.session
         launch, usage, box = self.open_help()
@@ -117,7 +103,7 @@ class UsageHelp(tb.TipballTestCase):
             self.assertTrue(sent['ok'], sent)
         self.assertTrue(s.wintool('dialog', tb.HELP_CAPTION)['found'], 'the box went away')
         self.close_box(box)
-        demo = self.demonstration(launch, usage)
+        demo = self.wait_demo(launch, usage)
         self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
 
     def test_clicks_while_the_shell_takes_the_hand_over_change_nothing(self):
@@ -138,7 +124,7 @@ class UsageHelp(tb.TipballTestCase):
                 finally:
                     s.shell.release()
                 self.assertTrue(sent['ok'], sent)
-                demo = self.demonstration(launch, usage)
+                demo = self.wait_demo(launch, usage)
                 self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
 
     def test_a_copy_started_while_the_box_is_open_gives_up(self):
@@ -169,25 +155,12 @@ class UsageHelp(tb.TipballTestCase):
         run = s.wintool_start('spawn', '--unset', 'windir', '"%s"' % self.tipball())
         try:
             usage = s.shell.wait_copydata(NIM_ADD, since=since)
-            self.assertEqual(usage['infotitle'], tb.through_ansi(tb.USAGE_TITLE, self.locale, 63))
-            s.shell.notify(usage, NIN_BALLOONUSERCLICK)
-            box = s.wintool('dialog', tb.HELP_CAPTION, '--wait', '20000')
-            self.assertTrue(box['found'], box)
-            self.close_box(box)
-            demo = s.shell.wait_for(
-                lambda _: next((r for r in s.shell.copydata(NIM_ADD, since=since)
-                                if r['t'] > usage['t']), None), what='demo add')
-            self.assertEqual(demo['infotitle'], tb.through_ansi(tb.DEMO_TITLE, self.locale, 63))
+            self.close_box(self.click_usage(usage))
+            demo = self.wait_demo(since, usage)
             before = {w['hwnd'] for w in s.windows()}
             s.shell.notify(demo, NIN_BALLOONUSERCLICK)
         finally:
             spawned = run.result()
         self.assertEqual((spawned['created'], spawned['child_exit_code']),
                          (True, tb.EXIT_CLICKED), spawned)
-        notepad = harness.poll_until(
-            lambda: [w for w in s.windows() if w['hwnd'] not in before and
-                     w['class'].lower() == 'notepad'],
-            harness.WAIT_S, "Notepad's window")[0]
-        s.shell.post(notepad['hwnd'], WM_CLOSE)
-        harness.poll_until(lambda: all(w['hwnd'] != notepad['hwnd'] for w in s.windows()),
-                           harness.WAIT_S, 'Notepad to close')
+        self.close_new_notepad(before)

@@ -208,20 +208,39 @@ class TipballTestCase(harness.SessionTestCase):
     def open_help(self, arguments=None):
         """Shows the usage balloon, clicks it and returns (launch, usage add, the help box)."""
         launch, add = self.show(arguments)
+        return launch, add, self.click_usage(add)
+
+    def click_usage(self, add):
+        """Clicks the usage balloon of this add; the help box it opens."""
         self.assertEqual(add['infotitle'], through_ansi(USAGE_TITLE, self.locale, 63))
         self.session.shell.notify(add, harness.NIN_BALLOONUSERCLICK)
         box = self.session.wintool('dialog', HELP_CAPTION, '--wait', '20000')
         self.assertTrue(box['found'], 'no help box: %s' % box)
-        return launch, add, box
+        return box
 
     def close_box(self, box, *how):
         self.assertTrue(self.session.wintool('press', box['hwnd'], IDOK, *how)['ok'])
 
-    def wait_demo(self, launch, usage):
-        """The demonstration balloon: the copy's next add after the usage balloon's."""
+    def wait_demo(self, since, usage):
+        """The demonstration balloon: the first add after the usage balloon's with its title
+        (a shell restart while the help is open adds the icon alone in between)."""
+        title = through_ansi(DEMO_TITLE, self.locale, 63)
         return self.session.shell.wait_for(
-            lambda _: next((r for r in adds(self.session, launch) if r['t'] > usage['t']), None),
+            lambda _: next((r for r in adds(self.session, since)
+                            if r['t'] > usage['t'] and r['infotitle'] == title), None),
             what='the demonstration balloon')
+
+    def close_new_notepad(self, before, visible=False):
+        """Waits for a Notepad window that is not among the hwnds before (and shown, if
+        visible), closes it and waits for it to go."""
+        s = self.session
+        notepad = harness.poll_until(
+            lambda: [w for w in s.windows() if w['hwnd'] not in before and
+                     w['class'].lower() == 'notepad' and (w['visible'] or not visible)],
+            harness.WAIT_S, "Notepad's window")[0]
+        s.shell.post(notepad['hwnd'], harness.WM_CLOSE)
+        harness.poll_until(lambda: all(w['hwnd'] != notepad['hwnd'] for w in s.windows()),
+                           harness.WAIT_S, 'Notepad to close')
 
     def dismiss(self, launch, add):
         """The shell reports the balloon gone; tipball deletes its icon and ends."""

@@ -92,8 +92,7 @@ class UnsignedRelease(unittest.TestCase):
 
     def test_the_zip_holds_the_exe_the_readmes_the_example_icon_and_their_sums(self):
         files = members(self.zip)
-        readmes = ['README.md'] + (['README.zh-CN.md']
-                                   if os.path.exists(os.path.join(ROOT, 'README.zh-CN.md')) else [])
+        readmes = ['README.md', 'README.zh-CN.md']
         self.assertEqual(list(files), ['tipball.exe', *readmes, 'example.ico', 'SHA256SUMS'])
         self.assertEqual(sha256(files['tipball.exe']), sha256(read(os.path.join(BUILD, 'tipball.exe'))))
         for name in readmes:

@@ -17,7 +17,8 @@ void AnotherCopyRuns(FakePlatform& platform) {
     platform.AddForeignWindow(std::u16string(expected::kAppTitle));
 }
 
-void UsageBalloonClicked(FakePlatform& platform) {
+// The balloon up, usage balloon or not, is clicked.
+void BalloonClicked(FakePlatform& platform) {
     platform.TrayEventAt(kStart + 300, 0x405);
 }
 
@@ -57,12 +58,11 @@ TEST(RunTimeFailure, EndsSilentlyWhereverACallFails) {
         {"the hold's pump", u"100;;T;;text", "pump", 1, nullptr, 1, true},
         {"the delete after the hold", u"100;;T;;text", "delete", 1, nullptr, 1, true},
         // Event handlers, inside the pump.
-        {"the help's box", u"", "message box", 1, UsageBalloonClicked, 1, true},
-        {"the clipboard", u"", "clipboard", 1, UsageBalloonClicked, 1, true},
-        {"the environment", u"", "environment", 1, UsageBalloonClicked, 1, true},
-        {"the demonstration's add", u"", "add", 2, UsageBalloonClicked, 1, false},
-        {"the delete after a click", u"9000;;T;;text;;x.exe", "delete", 1,
-         [](FakePlatform& p) { p.TrayEventAt(kStart + 300, 0x405); }, 1, true},
+        {"the help's box", u"", "message box", 1, BalloonClicked, 1, true},
+        {"the clipboard", u"", "clipboard", 1, BalloonClicked, 1, true},
+        {"the environment", u"", "environment", 1, BalloonClicked, 1, true},
+        {"the demonstration's add", u"", "add", 2, BalloonClicked, 1, false},
+        {"the delete after a click", u"9000;;T;;text;;x.exe", "delete", 1, BalloonClicked, 1, true},
         {"the add after a shell restart", u"9000;;T;;text", "add", 2,
          [](FakePlatform& p) { p.ShellRestartAt(kStart + 300); }, 1, false},
         {"the delete after a close", u"9000;;T;;text", "delete", 1,
@@ -86,7 +86,7 @@ TEST(RunTimeFailure, EndsSilentlyWhereverACallFails) {
 // A click command that cannot be started is no failure of the program.
 TEST(RunTimeFailure, EndsAsACommandThatFailedWhenItsStartThrows) {
     FakePlatform platform;
-    platform.TrayEventAt(kStart + 300, 0x405);
+    BalloonClicked(platform);
     platform.ThrowAt("start");
     EXPECT_EQ(RunProgram(platform, u"9000;;T;;text;;x.exe"), 4u);
     EXPECT_EQ(platform.Deletes(), 1);

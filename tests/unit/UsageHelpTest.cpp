@@ -186,7 +186,7 @@ TEST(UsageHelp, AShellRestartWhileTheBoxIsOpenBringsBackTheIconWithoutItsBalloon
             ASSERT_EQ(platform.shellCalls.size(), 5u);
             EXPECT_EQ(platform.shellCalls[2].message, kNimDelete);
             EXPECT_EQ(ReadRecord(platform.shellCalls[3].record, platform).infoTitle,
-                      u"Quillmere工作组");
+                      expected::kDemoTitle);
         }
         EXPECT_TRUE(platform.iconsUp.empty());
     }

@@ -22,6 +22,21 @@ UniqueGlobal GlobalCopy(const void* units, std::size_t count, std::size_t unitSi
     return memory;
 }
 
+// A text from a call that answers as GetEnvironmentVariableW and GetWindowsDirectoryW do: its
+// length when it fits the buffer, the size it needs (its NUL included) when not, 0 when there
+// is none. The buffer grows until the text fits.
+template <typename Read>
+std::u16string ReadSized(DWORD firstSize, Read read) {
+    std::wstring text(firstSize, L'\0');
+    for (;;) {
+        const DWORD length = read(text.data(), static_cast<DWORD>(text.size()));
+        if (length == 0) return {};
+        const bool fits = length < text.size();
+        text.resize(length);
+        if (fits) return Utf16(text);
+    }
+}
+
 }  // namespace
 
 bool Win32Platform::SetClipboardText(WindowId owner, const std::string& ansiText,
@@ -48,32 +63,15 @@ bool Win32Platform::SetClipboardText(WindowId owner, const std::string& ansiText
 
 std::u16string Win32Platform::GetEnvironmentValue(std::u16string_view name) {
     const std::wstring wideName = Wide(name);
-    std::wstring value(256, L'\0');
-    for (;;) {
-        const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(),
-                                                     static_cast<DWORD>(value.size()));
-        if (length == 0) return {};
-        if (length < value.size()) {
-            value.resize(length);
-            break;
-        }
-        value.resize(length);
-    }
-    return std::u16string(reinterpret_cast<const char16_t*>(value.data()), value.size());
+    return ReadSized(256, [&wideName](wchar_t* buffer, DWORD size) {
+        return GetEnvironmentVariableW(wideName.c_str(), buffer, size);
+    });
 }
 
 std::u16string Win32Platform::WindowsDirectory() {
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const UINT length = GetWindowsDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-        if (length == 0) return {};
-        if (length < folder.size()) {
-            folder.resize(length);
-            break;
-        }
-        folder.resize(length);  // too small: length is the size it needs, its NUL included
-    }
-    return std::u16string(reinterpret_cast<const char16_t*>(folder.data()), folder.size());
+    return ReadSized(MAX_PATH, [](wchar_t* buffer, DWORD size) {
+        return GetWindowsDirectoryW(buffer, static_cast<UINT>(size));
+    });
 }
 
 }  // namespace tipball::win32

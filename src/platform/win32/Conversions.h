@@ -15,6 +15,10 @@ inline std::wstring Wide(std::u16string_view text) {
     return std::wstring(reinterpret_cast<const wchar_t*>(text.data()), text.size());
 }
 
+inline std::u16string Utf16(std::wstring_view text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.data()), text.size());
+}
+
 inline HWND ToHwnd(WindowId window) {
     return reinterpret_cast<HWND>(static_cast<UINT_PTR>(window));
 }

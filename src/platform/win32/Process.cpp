@@ -9,7 +9,7 @@ std::uint32_t Win32Platform::ModuleInstance() {
 }
 
 std::u16string Win32Platform::CommandLine() {
-    return std::u16string(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+    return Utf16(GetCommandLineW());
 }
 
 void Win32Platform::EndProcess(std::uint32_t exitCode) {

@@ -1,6 +1,7 @@
 // Text between UTF-16 and the system's ANSI code page.
 #include <algorithm>
 
+#include "platform/win32/Conversions.h"
 #include "platform/win32/Win32Platform.h"
 
 namespace tipball::win32 {
@@ -19,8 +20,9 @@ std::string Win32Platform::ToAnsi(std::u16string_view text) {
     const int units = static_cast<int>(text.size());
     // No look-alikes: a fullwidth quote or backslash that became '"' or '\\' would change what
     // a command line does.
-    const DWORD flags = AnsiIsUtf8() ? 0 : WC_NO_BEST_FIT_CHARS;
-    const char* defaultChar = AnsiIsUtf8() ? nullptr : "?";
+    const bool utf8 = AnsiIsUtf8();
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* defaultChar = utf8 ? nullptr : "?";
     const int size =
         WideCharToMultiByte(CP_ACP, flags, wide, units, nullptr, 0, defaultChar, nullptr);
     std::string ansi(static_cast<std::size_t>(size), '\0');
@@ -34,7 +36,7 @@ std::u16string Win32Platform::FromAnsi(std::string_view bytes) {
     const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
     MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), units);
-    return std::u16string(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
+    return Utf16(wide);
 }
 
 std::size_t Win32Platform::FromAnsiInto(std::string_view bytes, char16_t* out,

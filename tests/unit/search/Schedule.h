@@ -35,6 +35,9 @@ struct Trigger {
     std::uint32_t at = 0;       // ms after the program's start
     std::uint32_t message = 0;  // NIM_ADD, NIM_MODIFY or NIM_DELETE
     int nth = 1;
+    // DuringShellCall: the happening comes again in each of the following calls of that kind,
+    // `runs` calls in all (a shell that refuses, or answers slowly, for a while).
+    int runs = 1;
     bool afterEffect = false;  // the shell has carried the call out already
     int position = 0;
 };
@@ -66,6 +69,8 @@ struct Happening {
 };
 
 struct Schedule {
+    // The system's ANSI code page the run sees: 936, 1252 or 65001.
+    unsigned codePage = 936;
     Arguments arguments = Arguments::Balloon;
     std::string displayTime = "3000";  // the digits of the first field, for the balloon roads
     ClickStart clickStart = ClickStart::Starts;

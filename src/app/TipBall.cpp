@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/SilentEnd.h"
 #include "app/Texts.h"
+#include "balloon/DisplayTime.h"
 #include "instances/AppTitle.h"
 #include "instances/Check_Pro.h"
 #include "instances/StartWait.h"
@@ -36,11 +37,21 @@ void TipBall::Load() {
             Text = std::u16string(kSeparatorErrorText);
             ShowParamError();
         }
+        // Decided before other copies can see us: an older balloon must not give way to a copy
+        // that then ends without showing anything.
+        if (ShowsTime && !DisplayTimeValue(*ShowsTime)) EndSilently(platform);
+        CreateAppWindow();
         RunStartWait(*this, platform);
         EndWith(platform, ExitStatus::GaveUpWaiting);
     } catch (const std::exception&) {
         EndSilently(platform);
     }
+}
+
+void TipBall::CreateAppWindow() {
+    if (AppWindowUp) return;
+    platform.CreateAppWindow(kAppTitle);
+    AppWindowUp = true;
 }
 
 void RunTipBall(Platform& platform) {
@@ -50,7 +61,6 @@ void RunTipBall(Platform& platform) {
         // before any later census, and an error balloon must not take its place.
         const bool otherCopyRuns =
             Check_Pro::TakeCensus(platform, Check_Pro::CensusTitle(platform)) > 0;
-        platform.CreateAppWindow(kAppTitle);
         TipBall tipBall(platform);
         tipBall.OtherCopyAtStart = otherCopyRuns;
         tipBall.Load();

@@ -68,6 +68,10 @@ class TipBall final : public WindowEventHandler {
     bool ShowingHelp = false;
 
   private:
+    // The window other copies count: made once the request is known to be one we can show, so
+    // that no older copy gives way to a copy that then shows nothing.
+    void CreateAppWindow();
+    bool AppWindowUp = false;
     // Adds the icon with its balloon and notes whether the shell took it.
     void AddIcon();
     // Adds that record, which need not carry the balloon: it says nothing of what was shown.
@@ -82,7 +86,7 @@ class TipBall final : public WindowEventHandler {
     WindowId hostWindow;
 };
 
-// Creates the application window and the program object, then starts up. Never returns.
+// Creates the program object, then starts up. Never returns.
 [[noreturn]] void RunTipBall(Platform& platform);
 
 }  // namespace tipball

@@ -16,6 +16,7 @@ constexpr std::int32_t kDefaultDisplayTime = 7000;
 
 void TipBall::ShowParamError() {
     ShowingParamError = true;
+    CreateAppWindow();
     Title = std::u16string(kParamErrorTitle);
     TitleIcoFlag = kNiifError;
     ShowsTime = "0";
@@ -50,8 +51,10 @@ void TipBall::ShowBalloon() {
     // Everything the hold needs is ready before the add: its first census follows at once.
     const std::u16string censusTitle = Check_Pro::CensusTitle(platform);
     ShellTookBalloon = false;
+    // The demonstration's events count from its add on: the shell may take it and the user click
+    // it before the add returns, and no balloon of the usage icon is left to send anything.
+    ShowingHelp = false;
     AddIcon();
-    ShowingHelp = false;  // once the demonstration is up, its events count
     StartTick = platform.TimeGetTime();
     const auto holdTime = static_cast<std::uint32_t>(Notify.uTimeout);
     // An error balloon never replaces another copy's, even one that has left since we started.

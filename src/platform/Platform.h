@@ -48,6 +48,7 @@ class Platform {
     virtual ~Platform() = default;
 
     // Windows and the message pump.
+    // The window other copies count by its caption; its events go to the host's handler.
     virtual void CreateAppWindow(std::u16string_view caption) = 0;
     // The host window; from now on the events of both windows go to the handler.
     virtual WindowId CreateHostWindow(std::u16string_view caption, WindowEventHandler& handler) = 0;

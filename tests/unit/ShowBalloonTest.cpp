@@ -68,16 +68,17 @@ TEST(ShowBalloon, HandsTheShellTheWholeRecord) {
 TEST(ShowBalloon, StartsUpInOrder) {
     FakePlatform platform;
     RunProgram(platform, u";;;;Hello");
-    // Other copies are counted once before our own window exists.
+    // Other copies are counted once before our own window exists, which comes once the request
+    // is known.
     EXPECT_EQ(CallsUpToTheAdd(platform),
-              (std::vector<std::string>{"census", "app window", "host window", "hide host",
+              (std::vector<std::string>{"census", "host window", "hide host", "app window",
                                         "census", "add"}));
     // The census counts the one window captioned with the title all copies share.
     ASSERT_EQ(platform.windows.size(), 2u);
-    EXPECT_EQ(platform.windows[0].id, platform.appWindow);
-    EXPECT_EQ(platform.windows[0].caption, expected::kAppTitle);
-    EXPECT_EQ(platform.windows[1].id, platform.hostWindow);
-    EXPECT_EQ(platform.windows[1].caption, expected::kHostCaption);
+    EXPECT_EQ(platform.windows[0].id, platform.hostWindow);
+    EXPECT_EQ(platform.windows[0].caption, expected::kHostCaption);
+    EXPECT_EQ(platform.windows[1].id, platform.appWindow);
+    EXPECT_EQ(platform.windows[1].caption, expected::kAppTitle);
     // The hold: the time check, a census, the sleep, the pump, from right after the add.
     EXPECT_EQ(std::vector<std::string>(platform.calls.begin() + 6, platform.calls.begin() + 9),
               (std::vector<std::string>{"census", "sleep 30", "pump"}));
@@ -129,6 +130,16 @@ TEST(ShowBalloon, TakesTheLargestSignedDisplayTimeAndEndsSilentlyAboveIt) {
     }
 }
 
+TEST(ShowBalloon, AnUnusableDisplayTimeEndsBeforeOlderCopiesCanSeeUs) {
+    // An older copy shows its balloon: had our window been up, it would have given way to a copy
+    // that shows nothing, and its click command would be lost.
+    FakePlatform platform;
+    platform.AddForeignWindow(std::u16string(expected::kAppTitle));
+    EXPECT_EQ(RunProgram(platform, u"2147483648;;Second;;two"), 255u);
+    EXPECT_EQ(platform.appWindow, 0u);
+    EXPECT_TRUE(platform.shellCalls.empty());
+}
+
 TEST(ShowBalloon, ShowsTheErrorBalloonAtOnceForArgumentsWithoutSeparator) {
     for (std::u16string_view arguments :
          {u"hello", u"a;b", u"a\uFF1B\uFF1Bb", u"\u3000", u"; ;", u"\"\""}) {
@@ -137,7 +148,7 @@ TEST(ShowBalloon, ShowsTheErrorBalloonAtOnceForArgumentsWithoutSeparator) {
         EXPECT_EQ(RunProgram(platform, arguments), 1u);
         EXPECT_EQ(
             CallsUpToTheAdd(platform),
-            (std::vector<std::string>{"census", "app window", "host window", "hide host", "add"}));
+            (std::vector<std::string>{"census", "host window", "hide host", "app window", "add"}));
         const ShellRecord balloon = FirstBalloon(platform);
         EXPECT_EQ(balloon.infoTitle, expected::kErrorTitle);
         EXPECT_EQ(balloon.info, expected::kSeparatorErrorText);

@@ -209,31 +209,38 @@ TEST(UsageHelp, AShellRestartWhileTheBoxIsOpenBringsBackTheIconWithoutItsBalloon
 }
 
 // The demonstration's fields are written before the usage icon goes: a click or a time-out meant
-// for the usage balloon must not run the demonstration's command or end the program. Once the
-// demonstration's add is answered, its own events count from its first pump on.
+// for the usage balloon must not run the demonstration's command or end the program. From the
+// demonstration's add on, its own events count, even one the shell sends before it answers.
 TEST(UsageHelp, IgnoresTheUsageBalloonsEventsUntilTheDemonstrationIsUp) {
     constexpr std::uint32_t kStart = FakePlatform::kStartTime;
     constexpr std::uint32_t kDemonstrationClick = kStart + 2000;
     enum class While { Clipboard, Delete, DemonstrationAdd };
+    enum class Counted { No, AtTheFirstPump, DuringTheAdd };
     const struct {
         const char* name;
         While during;
         std::uint32_t event;
-        bool posted;  // posted to the queue rather than sent while the shell takes the call
-        bool demonstrationClicked;  // the event is the demonstration's own click
+        bool posted;      // posted to the queue rather than sent while the shell takes the call
+        Counted counted;  // as the demonstration's own click, and when
     } cases[] = {
-        {"a click posted while the clipboard is written", While::Clipboard, 0x405, true, false},
-        {"a time-out posted while the clipboard is written", While::Clipboard, 0x404, true, false},
-        {"a click sent during the delete", While::Delete, 0x405, false, false},
-        {"a time-out sent during the delete", While::Delete, 0x404, false, false},
-        {"a click sent during the demonstration's add", While::DemonstrationAdd, 0x405, false,
-         false},
+        {"a click posted while the clipboard is written", While::Clipboard, 0x405, true,
+         Counted::No},
+        {"a time-out posted while the clipboard is written", While::Clipboard, 0x404, true,
+         Counted::No},
+        {"a click sent during the delete", While::Delete, 0x405, false, Counted::No},
+        {"a time-out sent during the delete", While::Delete, 0x404, false, Counted::No},
+        // Once the shell took the add, the click on its balloon can come before the answer.
+        {"a click sent during the demonstration's add, after the shell took it",
+         While::DemonstrationAdd, 0x405, false, Counted::DuringTheAdd},
         {"a click posted during the demonstration's add", While::DemonstrationAdd, 0x405, true,
-         true},
+         Counted::AtTheFirstPump},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakePlatform platform;
+        if (c.during == While::DemonstrationAdd && !c.posted) {
+            platform.whileShellCallRuns = FakePlatform::During::AfterEffect;
+        }
         platform.TrayEventAt(kStart + 300, 0x405);
         const auto deliver = [&] {
             if (c.posted) {
@@ -256,10 +263,17 @@ TEST(UsageHelp, IgnoresTheUsageBalloonsEventsUntilTheDemonstrationIsUp) {
         EXPECT_EQ(RunProgram(platform, u""), 3u);
         EXPECT_EQ(platform.Adds(), 2);
         ASSERT_EQ(platform.started.size(), 1u);
-        if (c.demonstrationClicked) {
-            EXPECT_EQ(platform.now, platform.shellCalls[2].time + 30);  // at the first pump
-        } else {
-            EXPECT_GE(platform.now, kDemonstrationClick);  // only the later click counted
+        EXPECT_EQ(platform.started[0].commandLine, u"C:\\WINDOWS\\Notepad.exe");
+        switch (c.counted) {
+            case Counted::No:
+                EXPECT_GE(platform.now, kDemonstrationClick);  // only the later click counted
+                break;
+            case Counted::AtTheFirstPump:
+                EXPECT_EQ(platform.now, platform.shellCalls[2].time + 30);
+                break;
+            case Counted::DuringTheAdd:
+                EXPECT_EQ(platform.now, platform.shellCalls[2].time);
+                break;
         }
     }
 }

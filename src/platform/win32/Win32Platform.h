@@ -55,6 +55,7 @@ class Win32Platform final : public Platform {
     TimeGetTimeFn timeGetTimeFn = nullptr;
     UniqueWindow appWindow;
     UniqueWindow hostWindow;
+    WindowEventHandler* handler = nullptr;  // both windows' events go to it
 };
 
 }  // namespace tipball::win32

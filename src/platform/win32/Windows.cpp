@@ -38,6 +38,9 @@ void Win32Platform::CreateAppWindow(std::u16string_view caption) {
     RegisterClassOnce(instance, kAppWindowClass, AppWindowProc, nullptr);
     appWindow.reset(CreateWindowExW(0, kAppWindowClass, Wide(caption).c_str(), WS_POPUP, 0, 0, 0, 0,
                                     nullptr, nullptr, instance, nullptr));
+    if (appWindow && handler) {
+        SetWindowLongPtrW(appWindow.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handler));
+    }
 }
 
 WindowId Win32Platform::CreateHostWindow(std::u16string_view caption, WindowEventHandler& handler) {
@@ -47,8 +50,8 @@ WindowId Win32Platform::CreateHostWindow(std::u16string_view caption, WindowEven
     hostWindow.reset(CreateWindowExW(WS_EX_TOOLWINDOW, kHostWindowClass, Wide(caption).c_str(),
                                      WS_POPUP | WS_DISABLED, 0, 0, kHostWidth, kHostHeight, nullptr,
                                      nullptr, instance, &handler));
-    // The app window is made before TipBall exists, so it gets its handler only now, after its
-    // creation, where the host gets it through the creation parameter.
+    this->handler = &handler;
+    // An app window made before the host gets its handler only now.
     if (appWindow) {
         SetWindowLongPtrW(appWindow.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&handler));
     }

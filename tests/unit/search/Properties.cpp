@@ -1,12 +1,9 @@
 #include "search/Properties.h"
 
 #include <algorithm>
-#include <limits>
-#include <optional>
 #include <set>
 
-#include "ExpectedTexts.h"
-#include "Program.h"
+#include "search/Facts.h"
 
 namespace tipball::search {
 namespace {
@@ -15,241 +12,16 @@ using testing::FakePlatform;
 using testing::Happened;
 using K = Happened::Kind;
 constexpr std::size_t kNone = Happened::kNone;
-
-// What a balloon shows: how the checks know which balloon an add or a click was about.
-struct Balloon {
-    std::u16string_view title;
-    std::u16string_view text;
-    std::u16string_view command;  // empty: a click runs nothing
-    ShowState show = ShowState::ShowNormal;
-    std::uint32_t displayMs = 0;
-    const char* name = "";
-};
-
-constexpr std::u16string_view kRequestCommand = u"x.exe";
-constexpr std::u16string_view kNotepad = u"C:\\WINDOWS\\Notepad.exe";
 constexpr std::uint32_t kStartWait = 2600;
+constexpr std::uint32_t kStartWaitPoll = 60;
 constexpr std::uint32_t kDemonstrationMs = 9000;
 
-// The display time the README gives the digits: 7000 for none or 0, none above 2147483647.
-std::optional<std::uint32_t> DisplayMs(const std::string& digits) {
-    std::uint64_t value = 0;
-    for (const char d : digits) {
-        value = value * 10 + static_cast<std::uint64_t>(d - '0');
-        if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-    }
-    return value == 0 ? 7000 : static_cast<std::uint32_t>(value);
-}
-
-Balloon RequestBalloon(const Schedule& s) {
-    Balloon b{u"T",
-              u"text",
-              u"",
-              ShowState::ShowNormal,
-              DisplayMs(s.displayTime).value_or(0),
-              "the request's balloon"};
-    switch (s.arguments) {
-        case Arguments::BalloonWithCommand:
-            b.command = kRequestCommand;
-            break;
-        case Arguments::BalloonWithHiddenCommand:
-            b.command = kRequestCommand;
-            b.show = ShowState::Hide;
-            break;
-        case Arguments::Usage:
-            return {expected::kUsageTitle, expected::kUsageText, u"", ShowState::ShowNormal, 20000,
-                    "the usage balloon"};
-        case Arguments::SeparatorError:
-            return {expected::kErrorTitle,
-                    expected::kSeparatorErrorText,
-                    u"",
-                    ShowState::ShowNormal,
-                    7000,
-                    "the separator error balloon"};
-        case Arguments::EmptyTextError:
-            return {expected::kErrorTitle,
-                    expected::kEmptyTextErrorText,
-                    u"",
-                    ShowState::ShowNormal,
-                    7000,
-                    "the empty text error balloon"};
-        case Arguments::IconError:
-            return {
-                expected::kErrorTitle,   expected::kIconErrorText, u"", ShowState::ShowNormal, 7000,
-                "the icon error balloon"};
-        default:
-            break;
-    }
-    return b;
-}
-
-const Balloon kDemonstration{expected::kDemoTitle,  expected::kDemoText, kNotepad,
-                             ShowState::ShowNormal, kDemonstrationMs,    "the demonstration"};
-
-std::string Ms(std::uint32_t since, std::uint32_t time) {
-    return std::to_string(time - since) + " ms";
-}
-
-// What the run left in the fake, read once for all checks.
-class Facts {
+// The seven promises of what must never happen, each with its counterpart where the README
+// says what must.
+class Checks {
   public:
-    Facts(const Schedule& schedule, FakePlatform& platform, const Run& run)
-        : schedule(schedule), platform(platform), run(run), t(platform.timeline) {
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            if (t[i].kind == K::BoxOpened) {
-                boxes.insert(t[i].window);
-                if (boxOpened == kNone) boxOpened = i;
-            }
-            if (t[i].kind == K::BoxClosed && boxClosed == kNone) boxClosed = i;
-            if (t[i].kind == K::Ended) ended = i;
-            if (t[i].kind == K::AppWindowCreated) appWindowCreated = i;
-            if (IsClose(t[i]) && closed == kNone) closed = i;
-        }
-        request = RequestBalloon(schedule);
-        final =
-            boxOpened != kNone && schedule.arguments == Arguments::Usage ? kDemonstration : request;
-        for (const testing::ShellCall& call : platform.shellCalls) {
-            records.push_back(testing::ReadRecord(call.record, platform));
-        }
-    }
-
-    bool Ours(WindowId window) const {
-        return window != 0 && (window == platform.hostWindow || window == platform.appWindow ||
-                               boxes.count(window) != 0);
-    }
-
-    // A close or the end of the session that reached one of our two windows' procedures.
-    bool IsClose(const Happened& h) const {
-        if (h.kind != K::Delivered) return false;
-        if (h.window != platform.hostWindow && h.window != platform.appWindow) return false;
-        return h.message == testing::kWmClose ||
-               (h.message == testing::kWmEndSession && h.wParam != 0);
-    }
-
-    // A close on its way to any window of ours, the box included, or the session ending.
-    bool CloseComing(const Happened& h) const {
-        if ((h.kind != K::Delivered && h.kind != K::Posted) || !Ours(h.window)) return false;
-        return h.message == testing::kWmClose ||
-               (h.message == testing::kWmEndSession && h.wParam != 0);
-    }
-
-    bool Carries(std::size_t shellCall, const Balloon& b) const {
-        const testing::ShellRecord& r = records[shellCall];
-        return (r.uFlags & kNifInfo) != 0 && r.infoTitle == b.title && r.info == b.text;
-    }
-    bool CarriesABalloon(std::size_t shellCall) const {
-        const testing::ShellRecord& r = records[shellCall];
-        return (r.uFlags & kNifInfo) != 0 && !r.info.empty();
-    }
-
-    bool Accepted(const Balloon& b) const {
-        for (std::size_t i = 0; i < platform.shellCalls.size(); ++i) {
-            const testing::ShellCall& c = platform.shellCalls[i];
-            if (c.message == kNimAdd && c.tookEffect && Carries(i, b)) return true;
-        }
-        return false;
-    }
-
-    // Whether the shell said, in an answer of TRUE, that it took or held that balloon.
-    bool Told(const Balloon& b) const {
-        for (std::size_t i = 0; i < platform.shellCalls.size(); ++i) {
-            const testing::ShellCall& c = platform.shellCalls[i];
-            if (!c.answer) continue;
-            if (c.message == kNimAdd ? Carries(i, b)
-                                     : c.heldAdd != kNone && Carries(c.heldAdd, b)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // The shell's report `code` about that balloon, the first one before `before`.
-    std::size_t Report(std::uint16_t code, const Balloon& b, std::size_t before) const {
-        for (std::size_t i = 0; i < std::min(before, t.size()); ++i) {
-            const Happened& h = t[i];
-            if (h.kind == K::Delivered && h.index != kNone && (h.lParam & 0xFFFF) == code &&
-                Carries(h.index, b)) {
-                return i;
-            }
-        }
-        return kNone;
-    }
-
-    // The start of the first add of that balloon.
-    std::size_t FirstAdd(const Balloon* b) const {
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            if (t[i].kind != K::ShellCallEnds || t[i].message != kNimAdd) continue;
-            if (b && !Carries(t[i].index, *b)) continue;
-            return Begin(i);
-        }
-        return kNone;
-    }
-
-    // The begin of the shell call that ends at `end`.
-    std::size_t Begin(std::size_t end) const {
-        int depth = 0;
-        for (std::size_t i = end; i-- > 0;) {
-            if (t[i].kind == K::ShellCallEnds) ++depth;
-            if (t[i].kind == K::ShellCallBegins && depth-- == 0) return i;
-        }
-        return kNone;
-    }
-
-    std::size_t Count(K kind) const {
-        return static_cast<std::size_t>(std::count_if(
-            t.begin(), t.end(), [kind](const Happened& h) { return h.kind == kind; }));
-    }
-
-    // The happening that brought about what happened at `at`: the one under way then, or else
-    // the last one before it.
-    std::string Culprit(std::size_t at) const {
-        std::vector<std::uint32_t> open;
-        std::uint32_t last = 0;
-        for (std::size_t i = 0; i < std::min(at, t.size()); ++i) {
-            if (t[i].kind == K::HappeningBegins) open.push_back(t[i].message);
-            if (t[i].kind == K::HappeningEnds && !open.empty()) {
-                last = open.back();
-                open.pop_back();
-            }
-        }
-        if (!open.empty()) return "during " + Name(open.back());
-        if (last != 0) return "after " + Name(last);
-        return "with no happening before it";
-    }
-
-    // Every happening that came, for a check that no single one explains.
-    std::string Fired() const {
-        std::string out;
-        for (const Happened& h : t) {
-            if (h.kind != K::HappeningBegins) continue;
-            out += (out.empty() ? "" : "; ") + Name(h.message);
-        }
-        return out.empty() ? "no happening came" : "happenings that came: " + out;
-    }
-
-    std::string Name(std::uint32_t number) const {
-        return Describe(schedule.happenings[number - 1], number);
-    }
-
-    std::uint32_t Elapsed(std::size_t at) const { return t[at].time - run.startTime; }
-
-    const Schedule& schedule;
-    FakePlatform& platform;
-    const Run& run;
-    const std::vector<Happened>& t;
-    std::set<WindowId> boxes;
-    std::size_t boxOpened = kNone, boxClosed = kNone, ended = kNone, appWindowCreated = kNone;
-    std::size_t closed = kNone;  // the first close that reached our windows
-    Balloon request, final;
-    std::vector<testing::ShellRecord> records;
-};
-
-class Checker {
-  public:
-    explicit Checker(const Facts& f) : f(f) {}
-    std::vector<Violation> violations;
-
-    void Fail(Property p, std::string message) { violations.push_back({p, std::move(message)}); }
+    explicit Checks(Checker& check) : check(check), f(check.f) {}
+    void Fail(Property p, std::string message) { check.Fail(p, std::move(message)); }
 
     void Ends() {
         const Property p = Property::Ends;
@@ -265,8 +37,10 @@ class Checker {
         if (kTable.count(f.run.exitCode) == 0) {
             Fail(p, "exit code " + std::to_string(f.run.exitCode) + " is none of the README's");
         }
-        // The start wait, the balloon's hold, and the help with its box and the demonstration.
-        std::uint64_t bound = kStartWait + 60 + f.request.displayMs + f.run.slowMs + 100;
+        // The start wait when it waited, the balloon's hold, and the help with its box and the
+        // demonstration: a display time started again (by a restart, say) ends too late.
+        std::uint64_t bound =
+            (f.waited ? kStartWait + kStartWaitPoll : 0) + f.request.displayMs + f.run.slowMs + 100;
         if (f.boxOpened != kNone) {
             const std::size_t closedAt = f.boxClosed != kNone ? f.boxClosed : f.ended;
             bound += (f.t[closedAt].time - f.t[f.boxOpened].time) + kDemonstrationMs;
@@ -386,9 +160,12 @@ class Checker {
                     return Fail(p, exit + " although the shell never accepted an add of " + b.name +
                                        "; " + f.Fired());
                 }
-                const std::size_t firstAdd = f.FirstAdd(&b);
-                if (f.t[f.ended].time - f.t[firstAdd].time < b.displayMs) {
-                    Fail(p, exit + " before " + b.name + "'s display time ran out; " + f.Fired());
+                // Counted from the shell's answer: a slow add does not shorten the hold.
+                const std::size_t answered = f.FirstAddEnd(&b);
+                if (f.t[f.ended].time - f.t[answered].time < b.displayMs) {
+                    Fail(p, exit + " " + Ms(f.t[answered].time, f.t[f.ended].time) +
+                                " after the shell answered the add of " + b.name +
+                                ", before its display time ran out; " + f.Fired());
                 }
                 return;
             }
@@ -420,6 +197,9 @@ class Checker {
                 if (f.Told(b)) {
                     Fail(p, exit + " although the shell answered that it took or held " + b.name +
                                 "; " + f.Fired());
+                } else if (f.FirstAddEnd(nullptr) != kNone &&
+                           f.t[f.ended].time - f.t[f.FirstAddEnd(nullptr)].time < b.displayMs) {
+                    Fail(p, exit + " before " + b.name + "'s display time ran out; " + f.Fired());
                 }
                 return;
             case 6:
@@ -428,8 +208,11 @@ class Checker {
                 }
                 return;
             case 8:
-                if (!CopySeenAfter(f.FirstAdd(nullptr))) {
-                    Fail(p, exit + " without a census seeing a newer copy's window; " + f.Fired());
+                if (!NewerCopySeenAfter(f.FirstAdd(nullptr))) {
+                    Fail(p, exit +
+                                " without a census of the hold seeing the window of a copy "
+                                "started after this one; " +
+                                f.Fired());
                 }
                 return;
             case 9:
@@ -441,9 +224,16 @@ class Checker {
                 }
                 return;
             case 255:
-                if (DisplayMs(f.schedule.displayTime) || IsErrorRoad(f.schedule.arguments) ||
-                    f.schedule.arguments == Arguments::Usage) {
+                if (DisplayTimeUsable(f.schedule.displayTime) ||
+                    IsErrorRoad(f.schedule.arguments) || f.schedule.arguments == Arguments::Usage) {
                     Fail(p, exit + " with no run-time failure to end on; " + f.Fired());
+                } else if (f.appWindowCreated != kNone) {
+                    // Other copies count that window: an older balloon would give way to a copy
+                    // that then shows nothing.
+                    Fail(p, exit +
+                                " for a display time it cannot use, after its window was up "
+                                "for other copies to see; " +
+                                f.Fired());
                 }
                 return;
             default:
@@ -454,13 +244,12 @@ class Checker {
     void Demonstration() {
         const Property p = Property::Demonstration;
         if (f.schedule.arguments != Arguments::Usage || f.boxOpened == kNone) return;
-        const Balloon usage = RequestBalloon(f.schedule);
-        const std::size_t click = f.Report(kNinBalloonUserClick, usage, f.boxOpened);
+        const std::size_t click = f.Report(kNinBalloonUserClick, f.request, f.boxOpened);
         if (click == kNone) {
             return Fail(p, "the help opened without a click on the usage balloon, " +
                                f.Culprit(f.boxOpened));
         }
-        const std::size_t demo = f.FirstAdd(&kDemonstration);
+        const std::size_t demo = f.FirstAdd(&f.demonstration);
         const std::size_t until = demo != kNone ? demo : f.ended;
         for (std::size_t i = click + 1; i < until && i < f.t.size(); ++i) {
             const Happened& h = f.t[i];
@@ -533,10 +322,10 @@ class Checker {
     }
 
   private:
-    bool CopySeenAfter(std::size_t from) const {
+    bool NewerCopySeenAfter(std::size_t from) const {
         if (from == kNone) return false;
         for (std::size_t i = from; i < f.t.size(); ++i) {
-            if (f.t[i].kind == K::ForeignCaptionRead) return true;
+            if (f.t[i].kind == K::ForeignCaptionRead && f.Newer(f.t[i].window)) return true;
         }
         return false;
     }
@@ -546,13 +335,16 @@ class Checker {
         if (f.FirstAdd(nullptr) != kNone) {
             return Fail(p, exit + " although a balloon was put up; " + f.Fired());
         }
-        if (f.Elapsed(f.ended) < kStartWait) {
-            return Fail(p, exit + " after " + Ms(f.run.startTime, f.t[f.ended].time) +
-                               ", before the start wait's 2600 ms; " + f.Fired());
+        if (f.waitBegan == kNone) {
+            return Fail(p, exit + " without a census of the start wait; " + f.Fired());
         }
-        // Every census of the wait counted another copy.
+        if (f.t[f.ended].time - f.t[f.waitBegan].time < kStartWait) {
+            return Fail(p, exit + " " + Ms(f.t[f.waitBegan].time, f.t[f.ended].time) +
+                               " after the start wait began, before its 2600 ms; " + f.Fired());
+        }
+        // Every census of the start wait counted another copy.
         bool seen = false;
-        for (std::size_t i = f.appWindowCreated; i < f.t.size(); ++i) {
+        for (std::size_t i = f.waitBegan; i < f.t.size(); ++i) {
             if (f.t[i].kind == K::CensusBegins) seen = false;
             if (f.t[i].kind == K::ForeignCaptionRead) seen = true;
             if (f.t[i].kind == K::CensusEnds && !seen) {
@@ -562,6 +354,7 @@ class Checker {
         }
     }
 
+    Checker& check;
     const Facts& f;
 };
 
@@ -584,23 +377,34 @@ const char* Name(Property property) {
                    "before it";
         case Property::ErrorBalloon:
             return "7 an error balloon ends with 1 and never replaces another copy's balloon";
+        case Property::Decides:
+            return "8 the first decisive thing to reach the program decides its end";
+        case Property::CommandStarts:
+            return "9 a click command that can start starts exactly once after its click";
+        case Property::ErrorBalloonStays:
+            return "10 an error balloon with no other copy stays up until its time, 0x404, a "
+                   "click or a close";
     }
     return "";
 }
 
 std::vector<Violation> CheckRun(const Schedule& schedule, FakePlatform& platform, const Run& run) {
     const Facts facts(schedule, platform, run);
-    Checker check(facts);
+    Checker checker{facts, {}};
+    Checks check(checker);
     check.Ends();
     // The others read the end: a run that did not end has broken the first promise already.
-    if (run.end != Run::End::Exited) return check.violations;
+    if (run.end != Run::End::Exited) return checker.violations;
     check.Icons();
     check.ClickCommand();
     check.Clipboard();
     check.ExitCodes();
     check.Demonstration();
     check.ErrorBalloon();
-    return check.violations;
+    CheckDecides(checker);
+    CheckCommandStarts(checker);
+    CheckErrorBalloonStays(checker);
+    return checker.violations;
 }
 
 }  // namespace tipball::search

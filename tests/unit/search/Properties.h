@@ -18,6 +18,11 @@ enum class Property {
     ExitCodes,      // each exit code only where its meaning holds
     Demonstration,  // after the usage icon's delete; nothing but a close counts before it
     ErrorBalloon,   // always 1, and never beside another copy's balloon
+    // What must follow from what reached the program.
+    Decides,            // a click 3 or 4 (the usage balloon's: the help), 0x404 2, a close 6,
+                        // a newer copy 8; 1 for an error balloon
+    CommandStarts,      // exactly once after its click, when it can start
+    ErrorBalloonStays,  // alone, up until its display time, 0x404, a click or a close
 };
 
 struct Violation {

@@ -1,0 +1,290 @@
+#include "search/Facts.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "ExpectedTexts.h"
+
+namespace tipball::search {
+namespace {
+
+using testing::Happened;
+using K = Happened::Kind;
+constexpr std::size_t kNone = Happened::kNone;
+
+// user32's and the shell's numbers, as the documentation gives them.
+constexpr std::uint32_t kWmMouseMove = 0x200;  // the callback message the record names
+constexpr std::uint16_t kBalloonTimeout = 0x404;
+constexpr std::uint16_t kBalloonUserClick = 0x405;
+
+constexpr std::u16string_view kRequestCommand = u"x.exe";
+constexpr std::u16string_view kNotepad = u"C:\\WINDOWS\\Notepad.exe";
+constexpr std::uint32_t kDemonstrationMs = 9000;
+
+std::uint32_t DisplayMs(const std::string& digits) {
+    std::uint64_t value = 0;
+    for (const char d : digits) {
+        value = value * 10 + static_cast<std::uint64_t>(d - '0');
+        if (value > std::numeric_limits<std::int32_t>::max()) return 0;
+    }
+    return value == 0 ? 7000 : static_cast<std::uint32_t>(value);
+}
+
+Balloon RequestBalloon(const Schedule& s) {
+    const auto error = [](std::u16string_view text, const char* name) {
+        return Balloon{std::u16string(expected::kErrorTitle),
+                       std::u16string(text),
+                       u"",
+                       ShowState::ShowNormal,
+                       7000,
+                       name};
+    };
+    Balloon b{u"T",
+              u"text",
+              u"",
+              ShowState::ShowNormal,
+              DisplayMs(s.displayTime),
+              "the request's balloon"};
+    switch (s.arguments) {
+        case Arguments::BalloonWithCommand:
+            b.command = kRequestCommand;
+            break;
+        case Arguments::BalloonWithHiddenCommand:
+            b.command = kRequestCommand;
+            b.show = ShowState::Hide;
+            break;
+        case Arguments::Usage:
+            return {std::u16string(expected::kUsageTitle),
+                    std::u16string(expected::kUsageText),
+                    u"",
+                    ShowState::ShowNormal,
+                    20000,
+                    "the usage balloon"};
+        case Arguments::SeparatorError:
+            return error(expected::kSeparatorErrorText, "the separator error balloon");
+        case Arguments::EmptyTextError:
+            return error(expected::kEmptyTextErrorText, "the empty text error balloon");
+        case Arguments::IconError:
+            return error(expected::kIconErrorText, "the icon error balloon");
+        default:
+            break;
+    }
+    return b;
+}
+
+}  // namespace
+
+bool DisplayTimeUsable(const std::string& digits) {
+    return DisplayMs(digits) != 0;
+}
+
+std::string Ms(std::uint32_t since, std::uint32_t time) {
+    return std::to_string(time - since) + " ms";
+}
+
+Facts::Facts(const Schedule& schedule, testing::FakePlatform& platform, const Run& run)
+    : schedule(schedule),
+      platform(platform),
+      run(run),
+      t(platform.timeline),
+      boxOpened(kNone),
+      boxClosed(kNone),
+      ended(kNone),
+      appWindowCreated(kNone),
+      started(kNone),
+      closed(kNone),
+      waitBegan(kNone) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == K::BoxOpened) {
+            boxes.insert(t[i].window);
+            if (boxOpened == kNone) boxOpened = i;
+        }
+        if (t[i].kind == K::BoxClosed && boxClosed == kNone) boxClosed = i;
+        if (t[i].kind == K::Ended) ended = i;
+        if (t[i].kind == K::AppWindowCreated) appWindowCreated = i;
+        if (t[i].kind == K::CensusBegins && started == kNone) started = i;
+        if (IsClose(t[i]) && closed == kNone) closed = i;
+    }
+    for (std::size_t i = 0; i < t.size() && i < ended; ++i) {
+        if (t[i].kind != K::WindowAppeared) continue;
+        copyEver = true;
+        if (started != kNone && i > started) newerCopies.insert(t[i].window);
+    }
+    // The texts as the shell gets them in this code page, look-alikes and question marks too:
+    // how a record is known for the balloon it carries.
+    const auto shown = [&platform](Balloon b) {
+        b.title = platform.FromAnsi(platform.ToAnsi(b.title));
+        b.text = platform.FromAnsi(platform.ToAnsi(b.text));
+        return b;
+    };
+    request = shown(RequestBalloon(schedule));
+    demonstration = shown({std::u16string(expected::kDemoTitle),
+                           std::u16string(expected::kDemoText), std::u16string(kNotepad),
+                           ShowState::ShowNormal, kDemonstrationMs, "the demonstration"});
+    final = boxOpened != kNone && schedule.arguments == Arguments::Usage ? demonstration : request;
+    for (const testing::ShellCall& call : platform.shellCalls) {
+        records.push_back(testing::ReadRecord(call.record, platform));
+    }
+    const std::size_t firstAdd = FirstAdd(nullptr);
+    if (appWindowCreated != kNone) {
+        for (std::size_t i = appWindowCreated; i < t.size() && i < firstAdd; ++i) {
+            if (t[i].kind == K::CensusBegins && waitBegan == kNone) waitBegan = i;
+            if (t[i].kind == K::Slept && waitBegan != kNone) waited = true;
+        }
+    }
+    FindDecisive();
+}
+
+void Facts::FindDecisive() {
+    const std::size_t until = std::min(platform.endDecidedAt, t.size());
+    const std::size_t firstAdd = FirstAdd(nullptr);
+    const std::size_t demoAdd = FirstAdd(&demonstration);
+    const Balloon* current = &request;
+    // From the click on the usage balloon until the demonstration's add: the help runs, and
+    // only a close counts.
+    bool help = false;
+    bool sawNewer = false;
+    for (std::size_t i = 0; i < until; ++i) {
+        const Happened& h = t[i];
+        if (help && i == demoAdd) {
+            help = false;
+            current = &demonstration;
+        }
+        if (IsClose(h)) {
+            decisive.push_back({Decisive::What::Close, i, current});
+        } else if (IsTrayCallback(h) && !help) {
+            const auto code = static_cast<std::uint16_t>(h.lParam & 0xFFFF);
+            if (code == kBalloonUserClick) {
+                decisive.push_back({Decisive::What::Click, i, current});
+                if (current == &request && schedule.arguments == Arguments::Usage) help = true;
+            } else if (code == kBalloonTimeout) {
+                decisive.push_back({Decisive::What::Gone, i, current});
+            }
+        } else if (h.kind == K::CensusBegins) {
+            sawNewer = false;
+        } else if (h.kind == K::ForeignCaptionRead && Newer(h.window)) {
+            sawNewer = true;
+        } else if (h.kind == K::CensusEnds && sawNewer && firstAdd != kNone && i > firstAdd) {
+            decisive.push_back({Decisive::What::NewerCopy, i, current});
+        }
+    }
+}
+
+bool Facts::Ours(WindowId window) const {
+    return window != 0 && (window == platform.hostWindow || window == platform.appWindow ||
+                           boxes.count(window) != 0);
+}
+
+bool Facts::IsClose(const Happened& h) const {
+    if (h.kind != K::Delivered) return false;
+    if (h.window != platform.hostWindow && h.window != platform.appWindow) return false;
+    return h.message == testing::kWmClose || (h.message == testing::kWmEndSession && h.wParam != 0);
+}
+
+bool Facts::CloseComing(const Happened& h) const {
+    if ((h.kind != K::Delivered && h.kind != K::Posted) || !Ours(h.window)) return false;
+    return h.message == testing::kWmClose || (h.message == testing::kWmEndSession && h.wParam != 0);
+}
+
+bool Facts::IsTrayCallback(const Happened& h) const {
+    return h.kind == K::Delivered && h.window != 0 && h.window == platform.hostWindow &&
+           h.message == kWmMouseMove;
+}
+
+bool Facts::Carries(std::size_t shellCall, const Balloon& b) const {
+    const testing::ShellRecord& r = records[shellCall];
+    return (r.uFlags & kNifInfo) != 0 && r.infoTitle == b.title && r.info == b.text;
+}
+
+bool Facts::CarriesABalloon(std::size_t shellCall) const {
+    const testing::ShellRecord& r = records[shellCall];
+    return (r.uFlags & kNifInfo) != 0 && !r.info.empty();
+}
+
+bool Facts::Accepted(const Balloon& b) const {
+    for (std::size_t i = 0; i < platform.shellCalls.size(); ++i) {
+        const testing::ShellCall& c = platform.shellCalls[i];
+        if (c.message == kNimAdd && c.tookEffect && Carries(i, b)) return true;
+    }
+    return false;
+}
+
+bool Facts::Told(const Balloon& b) const {
+    for (std::size_t i = 0; i < platform.shellCalls.size(); ++i) {
+        const testing::ShellCall& c = platform.shellCalls[i];
+        if (!c.answer) continue;
+        if (c.message == kNimAdd ? Carries(i, b) : c.heldAdd != kNone && Carries(c.heldAdd, b)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t Facts::Report(std::uint16_t code, const Balloon& b, std::size_t before) const {
+    for (std::size_t i = 0; i < std::min(before, t.size()); ++i) {
+        const Happened& h = t[i];
+        if (h.kind == K::Delivered && h.index != kNone && (h.lParam & 0xFFFF) == code &&
+            Carries(h.index, b)) {
+            return i;
+        }
+    }
+    return kNone;
+}
+
+std::size_t Facts::FirstAddEnd(const Balloon* b) const {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind != K::ShellCallEnds || t[i].message != kNimAdd) continue;
+        if (b && !Carries(t[i].index, *b)) continue;
+        return i;
+    }
+    return kNone;
+}
+
+std::size_t Facts::FirstAdd(const Balloon* b) const {
+    const std::size_t end = FirstAddEnd(b);
+    return end == kNone ? kNone : Begin(end);
+}
+
+std::size_t Facts::Begin(std::size_t end) const {
+    int depth = 0;
+    for (std::size_t i = end; i-- > 0;) {
+        if (t[i].kind == K::ShellCallEnds) ++depth;
+        if (t[i].kind == K::ShellCallBegins && depth-- == 0) return i;
+    }
+    return kNone;
+}
+
+std::size_t Facts::Count(K kind) const {
+    return static_cast<std::size_t>(
+        std::count_if(t.begin(), t.end(), [kind](const Happened& h) { return h.kind == kind; }));
+}
+
+std::string Facts::Culprit(std::size_t at) const {
+    std::vector<std::uint32_t> open;
+    std::uint32_t last = 0;
+    for (std::size_t i = 0; i < std::min(at, t.size()); ++i) {
+        if (t[i].kind == K::HappeningBegins) open.push_back(t[i].message);
+        if (t[i].kind == K::HappeningEnds && !open.empty()) {
+            last = open.back();
+            open.pop_back();
+        }
+    }
+    if (!open.empty()) return "during " + Name(open.back());
+    if (last != 0) return "after " + Name(last);
+    return "with no happening before it";
+}
+
+std::string Facts::Fired() const {
+    std::string out;
+    for (const Happened& h : t) {
+        if (h.kind != K::HappeningBegins) continue;
+        out += (out.empty() ? "" : "; ") + Name(h.message);
+    }
+    return out.empty() ? "no happening came" : "happenings that came: " + out;
+}
+
+std::string Facts::Name(std::uint32_t number) const {
+    return Describe(schedule.happenings[number - 1], number);
+}
+
+}  // namespace tipball::search

@@ -1,0 +1,114 @@
+// The promises that something happens: what reached the program was acted on, as the README's
+// exit table says.
+#include "search/Facts.h"
+
+namespace tipball::search {
+namespace {
+
+using testing::Happened;
+using K = Happened::Kind;
+constexpr std::size_t kNone = Happened::kNone;
+
+bool IsUsage(const Facts& f, const Balloon* b) {
+    return b == &f.request && f.schedule.arguments == Arguments::Usage;
+}
+
+const char* Describe(Decisive::What what) {
+    switch (what) {
+        case Decisive::What::Click:
+            return "a click on ";
+        case Decisive::What::Gone:
+            return "the shell's report (0x404) that it took away ";
+        case Decisive::What::Close:
+            return "a close or the end of the session while it showed ";
+        case Decisive::What::NewerCopy:
+            return "a newer copy's window, seen by a census while it showed ";
+    }
+    return "";
+}
+
+// The exit code the README gives that happening.
+std::uint32_t ExitFor(const Facts& f, const Decisive& d) {
+    if (IsErrorRoad(f.schedule.arguments)) return 1;
+    switch (d.what) {
+        case Decisive::What::Click: {
+            const bool startFails = f.schedule.clickStart != ClickStart::Starts;
+            return !d.balloon->command.empty() && startFails ? 4 : 3;
+        }
+        case Decisive::What::Gone:
+            return 2;
+        case Decisive::What::Close:
+            return 6;
+        case Decisive::What::NewerCopy:
+            return 8;
+    }
+    return 0;
+}
+
+// The first decisive thing that is not the usage balloon's click, which opens the help.
+const Decisive* FirstEnding(const Facts& f) {
+    for (const Decisive& d : f.decisive) {
+        if (d.what == Decisive::What::Click && IsUsage(f, d.balloon)) continue;
+        return &d;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CheckDecides(Checker& check) {
+    const Facts& f = check.f;
+    const Property p = Property::Decides;
+    for (const Decisive& d : f.decisive) {
+        if (d.what != Decisive::What::Click || !IsUsage(f, d.balloon)) break;
+        if (f.boxOpened == kNone || f.boxOpened < d.at) {
+            check.Fail(p, "a click on the usage balloon did not open the help's box, " +
+                              f.Culprit(d.at + 1));
+        }
+        break;
+    }
+    const Decisive* d = FirstEnding(f);
+    if (!d) return;
+    const std::uint32_t expected = ExitFor(f, *d);
+    if (f.run.exitCode == expected) return;
+    check.Fail(p, "exit " + std::to_string(f.run.exitCode) + " where the first decisive thing, " +
+                      Describe(d->what) + d->balloon->name + " " + f.Culprit(d->at + 1) +
+                      ", gives " + std::to_string(expected));
+}
+
+void CheckCommandStarts(Checker& check) {
+    const Facts& f = check.f;
+    const Decisive* d = FirstEnding(f);
+    if (!d || d->what != Decisive::What::Click || d->balloon->command.empty() ||
+        IsErrorRoad(f.schedule.arguments) || f.schedule.clickStart != ClickStart::Starts) {
+        return;
+    }
+    std::size_t starts = 0;
+    for (std::size_t i = d->at; i < f.t.size(); ++i) {
+        if (f.t[i].kind == K::StartTried) ++starts;
+    }
+    if (starts != 1) {
+        check.Fail(Property::CommandStarts, std::string("the command of ") + d->balloon->name +
+                                                " started " + std::to_string(starts) +
+                                                " times after the click " + f.Culprit(d->at + 1));
+    }
+}
+
+void CheckErrorBalloonStays(Checker& check) {
+    const Facts& f = check.f;
+    if (!IsErrorRoad(f.schedule.arguments) || f.copyEver) return;
+    // Up until its display time runs out, unless its 0x404, a click or a close ends it.
+    if (!f.decisive.empty()) return;
+    const std::size_t addEnd = f.FirstAddEnd(nullptr);
+    if (addEnd == kNone) return;
+    const std::size_t decided = std::min(f.platform.endDecidedAt, f.t.size() - 1);
+    if (f.t[decided].time - f.t[addEnd].time < f.request.displayMs) {
+        check.Fail(Property::ErrorBalloonStays,
+                   "the error balloon came down " + Ms(f.t[addEnd].time, f.t[decided].time) +
+                       " after its add with no other copy, before its 7000 ms ran out and with "
+                       "no 0x404, click or close; " +
+                       f.Fired());
+    }
+}
+
+}  // namespace tipball::search

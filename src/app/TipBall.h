@@ -66,6 +66,9 @@ class TipBall final : public WindowEventHandler {
     // From the click on the usage balloon until the demonstration's add is answered: no tray
     // event changes anything, and a new shell gets the icon back without the balloon.
     bool ShowingHelp = false;
+    // While the help goes to the clipboard, a close waits for the write to finish.
+    bool WritingClipboard = false;
+    bool CloseAfterClipboard = false;
 
   private:
     // The window other copies count: made once the request is known to be one we can show, so

@@ -9,6 +9,10 @@ void TipBall::CloseRequested() {
     // This runs inside the window procedure: nothing may escape it.
     try {
         if (Ending) return;
+        if (WritingClipboard) {
+            CloseAfterClipboard = true;
+            return;
+        }
         // Our windows stay until the process ends, so the delete still names a live window.
         Outcome = ExitStatus::ClosedOnRequest;
         RemoveIconAndQuit();

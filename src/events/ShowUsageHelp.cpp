@@ -15,7 +15,16 @@ void TipBall::ShowUsageHelp() {
     // Without an owner the text would not stay on the clipboard. A clipboard held by another
     // program leaves the help uncopied; the demonstration follows all the same. The Unicode
     // form goes with the ANSI bytes, so a paste does not depend on the keyboard's code page.
-    static_cast<void>(platform.SetClipboardText(hostWindow, platform.ToAnsi(help), help));
+    // Emptying the clipboard waits for its owner, and a close sent to us meanwhile is handled
+    // inside that wait: it ends the program once the help is on the clipboard, not before.
+    const std::string ansiHelp = platform.ToAnsi(help);
+    WritingClipboard = true;
+    static_cast<void>(platform.SetClipboardText(hostWindow, ansiHelp, help));
+    WritingClipboard = false;
+    if (CloseAfterClipboard) {
+        Outcome = ExitStatus::ClosedOnRequest;
+        RemoveIconAndQuit();
+    }
 
     Text = u"By J_wendle\r\n" + std::u16string(kContactLine) + u"\r\n\r\n点击我 打开记事本";
     Title = u"Quillmere工作组";

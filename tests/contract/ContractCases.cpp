@@ -124,19 +124,18 @@ const AnsiCase kToAnsiNoBestFit[] = {
     {"supplementary character", 65001, u"a\U0001F600b",
      "a\xF0\x9F\x98\x80"
      "b"},
-    // A lone half of a pair has no UTF-8 form: it becomes U+FFFD, never '?'.
+    // A lone half of a pair has no UTF-8 form: it becomes '?', never the U+FFFD that a file
+    // name can hold.
     {"lone high surrogate", 65001,
      u"a\xD800"
      u"b",
-     "a\xEF\xBF\xBD"
-     "b"},
+     "a?b"},
     {"lone low surrogate", 65001,
      u"a\xDC00"
      u"b",
-     "a\xEF\xBF\xBD"
-     "b"},
-    {"high surrogate at the end", 65001, u"ab\xD83D", "ab\xEF\xBF\xBD"},
-    {"pair in the wrong order", 65001, u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+     "a?b"},
+    {"high surrogate at the end", 65001, u"ab\xD83D", "ab?"},
+    {"pair in the wrong order", 65001, u"\xDE00\xD83D", "??"},
 };
 
 // Bytes of the code page to text.

@@ -255,21 +255,27 @@ TEST_F(ParseParamString, ReportsAnEmptyTextBeforeABadIcon) {
 // a fullwidth quote a name with a quote.
 TEST_F(ParseParamString, NeverTurnsAnUnrepresentableCharacterOfTheIconPathIntoALookAlike) {
     const struct {
-        std::u16string_view path;
+        unsigned codePage;
+        std::u16string path;
         std::string lookAlike;  // a loadable icon the look-alike would name
         std::string loaded;
     } cases[] = {
-        {u"C:\\icons\uFF3Ca.ico", "C:\\icons\\a.ico", "C:\\icons?a.ico"},
-        {u"C:\\\uFF02a.ico", "C:\\\"a.ico", "C:\\?a.ico"},
-        {u"C:\\\uFF41.ico", "C:\\a.ico", "C:\\?.ico"},
+        {1252, u"C:\\icons\uFF3Ca.ico", "C:\\icons\\a.ico", "C:\\icons?a.ico"},
+        {1252, u"C:\\\uFF02a.ico", "C:\\\"a.ico", "C:\\?a.ico"},
+        {1252, u"C:\\\uFF41.ico", "C:\\a.ico", "C:\\?.ico"},
+        // UTF-8 holds every character but half of a pair, which must not become the U+FFFD
+        // that a file name can hold.
+        {65001, u"C:\\" + std::u16string(1, char16_t{0xD800}) + u".ico", "C:\\\xEF\xBF\xBD.ico",
+         "C:\\?.ico"},
+        {65001, u"C:\\a" + std::u16string(1, char16_t{0xDC00}), "C:\\a\xEF\xBF\xBD", "C:\\a?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loaded);
-        FakePlatform latin(1252);
-        latin.icons[c.lookAlike] = kTrayIcon;
-        EXPECT_EQ(testing::RunProgram(latin, u";;;;text;;;;" + std::u16string(c.path)), 1u);
-        ASSERT_EQ(latin.imageLoads.size(), 1u);
-        EXPECT_EQ(latin.imageLoads[0].name, c.loaded);
+        FakePlatform platform(c.codePage);
+        platform.icons[c.lookAlike] = kTrayIcon;
+        EXPECT_EQ(testing::RunProgram(platform, u";;;;text;;;;" + c.path), 1u);
+        ASSERT_EQ(platform.imageLoads.size(), 1u);
+        EXPECT_EQ(platform.imageLoads[0].name, c.loaded);
     }
 }
 

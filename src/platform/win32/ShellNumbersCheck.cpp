@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "platform/ShellNumbers.h"
+#include "platform/WindowMessages.h"
 
 namespace tipball::win32 {
 
@@ -20,6 +21,8 @@ static_assert(kNiifInfo == NIIF_INFO && kNiifWarning == NIIF_WARNING && kNiifErr
 static_assert(kImageIcon == IMAGE_ICON);
 static_assert(kLoadFromFileMap3D == (LR_LOADFROMFILE | LR_LOADMAP3DCOLORS));
 static_assert(kHelpBoxStyle == (MB_SETFOREGROUND | MB_OK));
+static_assert(kWmClose == WM_CLOSE && kWmQueryEndSession == WM_QUERYENDSESSION &&
+              kWmEndSession == WM_ENDSESSION);
 
 // The record is the structure's V2 form with 32-bit handles: the exe is 32-bit.
 static_assert(sizeof(HWND) == 4 && sizeof(HICON) == 4);

@@ -18,6 +18,18 @@ std::string ConvertToAnsi(std::u16string_view text, DWORD flags, const char* def
     return ansi;
 }
 
+std::u16string LoneHalvesAsQuestionMarks(std::u16string_view text) {
+    std::u16string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (IS_HIGH_SURROGATE(out[i]) && i + 1 < out.size() && IS_LOW_SURROGATE(out[i + 1])) {
+            ++i;  // a whole pair
+        } else if (IS_HIGH_SURROGATE(out[i]) || IS_LOW_SURROGATE(out[i])) {
+            out[i] = u'?';
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string Win32Platform::ToAnsi(std::u16string_view text) {
@@ -25,8 +37,9 @@ std::string Win32Platform::ToAnsi(std::u16string_view text) {
 }
 
 std::string Win32Platform::ToAnsiNoBestFit(std::u16string_view text) {
-    // The UTF-8 code page holds every character and takes neither the flag nor a default.
-    if (GetACP() == CP_UTF8) return ToAnsi(text);
+    // The UTF-8 code page takes neither the flag nor a default, and holds every character but
+    // half of a pair alone: that half would become U+FFFD, which a file name can hold.
+    if (GetACP() == CP_UTF8) return ToAnsi(LoneHalvesAsQuestionMarks(text));
     return ConvertToAnsi(text, WC_NO_BEST_FIT_CHARS, "?");
 }
 

@@ -80,16 +80,40 @@ Gen<Trigger> CopyTrigger() {
                                         {3, DuringShellCall()}});
 }
 
-// A fault of the nth call of that kind.
+// How many calls in a row a fault lasts: mostly one, sometimes a while, now and then a whole
+// hold of them (a shell that refuses, or answers slowly, for seconds).
+Gen<int> Runs() {
+    return gen::weightedOneOf<int>(
+        {{12, gen::just(1)}, {3, Uniform(2, 6)}, {2, Uniform(8, 40)}, {1, Uniform(40, 200)}});
+}
+
+// A fault of the nth call of that kind, and of the calls after it for a run.
 Gen<Trigger> OfCall(std::uint32_t message) {
-    return gen::map(gen::weightedOneOf<int>({{3, Uniform(1, 3)}, {1, Uniform(1, 8)}}),
-                    [message](int nth) {
-                        Trigger t;
-                        t.kind = Trigger::Kind::DuringShellCall;
-                        t.message = message;
-                        t.nth = nth;
-                        return t;
-                    });
+    return gen::apply(
+        [message](int nth, int runs) {
+            Trigger t;
+            t.kind = Trigger::Kind::DuringShellCall;
+            t.message = message;
+            t.nth = nth;
+            t.runs = runs;
+            return t;
+        },
+        gen::weightedOneOf<int>({{3, Uniform(1, 3)}, {1, Uniform(1, 8)}}), Runs());
+}
+
+// The nth call of that kind, before or after it took effect: a restart while a delete waits,
+// a reply lost on the add that follows a restart.
+Gen<Trigger> DuringCall(std::uint32_t message, int first, int last) {
+    return gen::apply(
+        [message](int nth, bool afterEffect) {
+            Trigger t;
+            t.kind = Trigger::Kind::DuringShellCall;
+            t.message = message;
+            t.nth = nth;
+            t.afterEffect = afterEffect;
+            return t;
+        },
+        Uniform(first, last), gen::arbitrary<bool>());
 }
 
 Gen<Happening> Plain(Happening::Kind kind, Gen<Trigger> when) {
@@ -153,14 +177,16 @@ Gen<Happening> Fault(Happening::Kind kind, std::uint32_t message) {
 
 Gen<Happening> SlowCall() {
     return gen::apply(
-        [](Trigger t, std::uint32_t ms) {
+        [](Trigger t, int runs, std::uint32_t ms) {
             Happening h;
             h.kind = Happening::Kind::SlowCall;
             h.when = t;
-            h.ms = ms;
+            h.when.runs = runs;
+            // A long run of slow calls takes less over each.
+            h.ms = runs > 6 ? ms / 8 + 1 : ms;
             return h;
         },
-        DuringShellCall(), Uniform<std::uint32_t>(1, 1500));
+        DuringShellCall(), Runs(), Uniform<std::uint32_t>(1, 1500));
 }
 
 Gen<Happening> Close(Happening::Kind kind, Gen<Trigger> when) {
@@ -188,7 +214,11 @@ Gen<Happening> AnyHappening() {
         {2, Fault(K::AddReplyLost, kNimAdd)},
         {2, Fault(K::AddLate, kNimAdd)},
         {2, Fault(K::DeleteRefused, kNimDelete)},
-        {1, SlowCall()},
+        {2, SlowCall()},
+        // The rare states: a restart while a delete waits, the re-add after a restart.
+        {2, Plain(K::ShellRestart, DuringCall(kNimDelete, 1, 4))},
+        {2, Plain(K::AddReplyLost, DuringCall(kNimAdd, 2, 5))},
+        {1, Plain(K::AddLate, DuringCall(kNimAdd, 2, 5))},
         {2, Close(K::CloseSent, Sent())},
         {1, Close(K::ClosePosted, Sent())},
         {3, Close(K::Taskkill, Sent())},

@@ -84,8 +84,8 @@ class Conductor {
         for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
             const Happening& h = schedule.happenings[i];
             const Trigger& t = h.when;
-            if (t.kind == Trigger::Kind::DuringShellCall && t.message == message && t.nth == nth &&
-                t.afterEffect == afterEffect && IsFault(h.kind) == faults) {
+            if (t.kind == Trigger::Kind::DuringShellCall && t.message == message && nth >= t.nth &&
+                nth - t.nth < t.runs && t.afterEffect == afterEffect && IsFault(h.kind) == faults) {
                 Fire(i);
             }
         }

@@ -35,6 +35,7 @@ std::string When(const Trigger& t) {
             return "at " + std::to_string(t.at) + " ms";
         case Trigger::Kind::DuringShellCall:
             return std::string("during ") + CallName(t.message) + " " + Ordinal(t.nth) +
+                   (t.runs > 1 ? " and the " + std::to_string(t.runs - 1) + " after it" : "") +
                    (t.afterEffect ? " after it took effect" : " before it took effect");
         case Trigger::Kind::DuringCensus:
             return "during census " + Ordinal(t.nth) + " before visit " +
@@ -151,7 +152,7 @@ std::string Describe(const Happening& happening, std::size_t number) {
 }
 
 std::ostream& operator<<(std::ostream& out, const Schedule& s) {
-    out << ArgumentsName(s.arguments);
+    out << "code page " << s.codePage << ", " << ArgumentsName(s.arguments);
     if (!IsErrorRoad(s.arguments) && s.arguments != Arguments::Usage) {
         out << ", display time \"" << s.displayTime << "\"";
     }

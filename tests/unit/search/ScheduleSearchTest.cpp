@@ -20,26 +20,31 @@ namespace {
 constexpr int kSchedules = 1000;
 constexpr std::uint64_t kSeed = 20261224;
 
-rc::detail::Configuration SearchConfiguration() {
+rc::detail::Configuration SearchConfiguration(unsigned codePage) {
     rc::detail::Configuration defaults;
-    defaults.testParams.seed = kSeed;
+    defaults.testParams.seed = kSeed + codePage;
     defaults.testParams.maxSuccess = kSchedules;
     const char* given = std::getenv("RC_PARAMS");
     return rc::detail::configFromString(given ? given : "", defaults);
 }
 
-// Draws schedules, runs each on the fake and checks every property; on a failure rapidcheck
-// shrinks the schedule to the smallest one that still breaks the same property.
-TEST(ScheduleSearch, EveryScheduleKeepsEveryPromise) {
-    const rc::detail::Configuration config = SearchConfiguration();
+// Draws schedules, runs each on the fake in one system code page and checks every property; on
+// a failure rapidcheck shrinks the schedule to the smallest one that still breaks the same
+// property.
+class ScheduleSearch : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ScheduleSearch, EveryScheduleKeepsEveryPromise) {
+    const unsigned codePage = GetParam();
+    const rc::detail::Configuration config = SearchConfiguration(codePage);
     // The first failure names the property; shrinking keeps to it, so that the schedule shown
     // is the smallest that breaks that one, not whichever breaks anything.
     std::optional<Property> pinned;
     std::map<std::uint32_t, int> exitCodes;
     int helpShown = 0;
     const auto property = [&] {
-        const Schedule schedule = *Schedules();
-        testing::FakePlatform platform;
+        Schedule schedule = *Schedules();
+        schedule.codePage = codePage;
+        testing::FakePlatform platform(codePage);
         const search::Run run = RunSchedule(schedule, platform);
         if (!pinned) {
             ++exitCodes[run.exitCode];
@@ -51,8 +56,9 @@ TEST(ScheduleSearch, EveryScheduleKeepsEveryPromise) {
             RC_FAIL(std::string("property ") + Name(v.property) + ": " + v.message);
         }
     };
-    const rc::detail::TestMetadata metadata{"ScheduleSearch/EveryScheduleKeepsEveryPromise",
-                                            "every schedule keeps every promise"};
+    const rc::detail::TestMetadata metadata{
+        "ScheduleSearch/EveryScheduleKeepsEveryPromise/" + std::to_string(codePage),
+        "every schedule keeps every promise"};
     // Quiet: what the search found is reported below, with the seed this search ran from.
     struct Quiet final : rc::detail::TestListener {
         void onTestCaseFinished(const rc::detail::CaseDescription&) override {}
@@ -63,9 +69,10 @@ TEST(ScheduleSearch, EveryScheduleKeepsEveryPromise) {
     const rc::detail::TestResult result =
         rc::detail::checkTestable(property, metadata, config.testParams, quiet, config.reproduce);
     if (result.is<rc::detail::SuccessResult>()) {
-        std::cout << "schedule search: " << result.get<rc::detail::SuccessResult>().numSuccess
-                  << " schedules from seed " << config.testParams.seed
-                  << ", every property held; the help opened in " << helpShown << "; exit codes:";
+        std::cout << "schedule search, code page " << codePage << ": "
+                  << result.get<rc::detail::SuccessResult>().numSuccess << " schedules from seed "
+                  << config.testParams.seed << ", every property held; the help opened in "
+                  << helpShown << "; exit codes:";
         for (const auto& [code, count] : exitCodes) std::cout << " " << code << " x" << count;
         std::cout << "\n";
         return;
@@ -82,6 +89,11 @@ TEST(ScheduleSearch, EveryScheduleKeepsEveryPromise) {
     }
     ADD_FAILURE() << report.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(CodePages, ScheduleSearch, ::testing::Values(936u, 1252u, 65001u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "CodePage" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace tipball::search

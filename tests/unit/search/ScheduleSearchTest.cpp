@@ -7,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "search/Generate.h"
 #include "search/Properties.h"
 #include "search/Runner.h"

@@ -8,8 +8,12 @@ bool FakePlatform::SetClipboardText(WindowId owner, const std::string& ansiText,
     Enter("clipboard");
     calls.push_back("clipboard");
     Log({Happened::Kind::ClipboardOpened, now});
-    if (whileClipboardOpen) whileClipboardOpen();
+    // Held by another program, it never opens: nothing is emptied, nothing sent to us.
     if (clipboardFails) return false;
+    Log({Happened::Kind::ClipboardEmptied, now});
+    // Emptying it waits for its owner, and a message sent to us meanwhile is handled inside
+    // that wait, before the text is placed.
+    if (whileClipboardOpen) whileClipboardOpen();
     clipboardWrites.push_back({owner, ansiText, std::u16string(unicodeText)});
     Log({Happened::Kind::ClipboardWritten, now});
     return true;

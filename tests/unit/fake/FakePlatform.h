@@ -193,6 +193,8 @@ class FakePlatform final : public Platform {
     std::size_t FromAnsiInto(std::string_view bytes, char16_t* out, std::size_t capacity) override;
 
     static constexpr std::uint32_t kModuleInstance = 0x400000;
+    // The number the system registered for the shell's "TaskbarCreated" broadcast.
+    static constexpr std::uint32_t kTaskbarCreated = 0xC0F1;
 
   private:
     struct Scheduled {
@@ -228,6 +230,7 @@ class FakePlatform final : public Platform {
     struct PendingCall {
         std::uint32_t message;
         NotifyRecordBytes record;
+        std::size_t begunAt = 0;  // its ShellCallBegins in the timeline
         bool carriedOut = false;
         std::size_t index = 0;  // its entry in shellCalls, once carried out
     };

@@ -85,8 +85,8 @@ void AppendUtf8(std::uint32_t codePoint, std::string& out) {
 }
 
 // Character by character, as WideCharToMultiByte(CP_UTF8) without flags: a pair is one
-// 4-byte sequence, a lone half of one becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text) {
+// 4-byte sequence, a lone half of one becomes U+FFFD (for a path, '?': no file holds it).
+std::string ToUtf8(std::u16string_view text, char16_t loneHalf) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         if (CharacterUnits(text, i) == 2) {
@@ -95,7 +95,7 @@ std::string ToUtf8(std::u16string_view text) {
             continue;
         }
         const char16_t unit = text[i++];
-        AppendUtf8(IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : unit, out);
+        AppendUtf8(IsHighSurrogate(unit) || IsLowSurrogate(unit) ? loneHalf : unit, out);
     }
     return out;
 }
@@ -207,7 +207,7 @@ std::u16string FakePlatform::FromAnsi(std::string_view bytes) {
 }
 
 std::string FakePlatform::ConvertToAnsi(std::u16string_view text, bool lookAlikes) {
-    if (codePage == kUtf8) return ToUtf8(text);
+    if (codePage == kUtf8) return ToUtf8(text, lookAlikes ? kReplacement : u'?');
     // Unit by unit, as the system converts to a table code page: a surrogate pair, which no
     // such code page holds, becomes two '?'.
     std::string ansi;

@@ -42,10 +42,11 @@ struct Happened {
         Slept,
         Pumped,
         AppWindowCreated,
-        WindowAppeared,  // window
-        WindowGone,      // window
-        StartTried,      // the click command's start; index: its entry in started, unless it threw
-        ClipboardOpened,
+        WindowAppeared,   // window
+        WindowGone,       // window
+        StartTried,       // the click command's start; index: its entry in started, unless it threw
+        ClipboardOpened,  // the program asks for it; another program may hold it
+        ClipboardEmptied,  // it was ours to write, and its old text is gone
         ClipboardWritten,
         BoxOpened,        // window
         BoxClosed,        // byOk: the user's OK, not a WM_CLOSE

@@ -26,7 +26,11 @@ void FakePlatform::DeliverShellRestart() {
     heldBy.clear();
     lateAddsPending.clear();  // what the old shell had still to do dies with it
     Log({Happened::Kind::ShellRestarted, now});
-    eventHandler->TaskbarCreated();
+    // The new shell broadcasts TaskbarCreated to every top-level window.
+    const std::vector<FakeWindow> all = windows;
+    for (const FakeWindow& window : all) {
+        if (IsOurs(window.id)) SendWindowMessage(window.id, kTaskbarCreated, 0, 0);
+    }
 }
 
 void FakePlatform::DeliverTrayEvent(std::uint32_t lParam) {
@@ -96,7 +100,7 @@ bool FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordByt
     for (PendingCall* outer : callsUnderWay) {
         if (!outer->carriedOut) CarryOut(*outer);
     }
-    PendingCall call{message, record};
+    PendingCall call{message, record, timeline.size() - 1};
     callsUnderWay.push_back(&call);
     struct UnderWay {
         std::vector<PendingCall*>& calls;
@@ -156,6 +160,7 @@ void FakePlatform::CarryOut(PendingCall& call) {
     // Recorded as the call takes effect: what the shell does afterwards comes after it.
     shellCalls.push_back({message, call.record, now, answer, tookEffect, heldBefore});
     call.index = shellCalls.size() - 1;
+    timeline[call.begunAt].index = call.index;
     if (tookEffect && message == kNimAdd) Hold(key, call.index);
     if (late) lateAddsPending.push_back({key, call.index, now + lateAddDelay});
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fake/FakePlatform.h"
+#include "platform/WindowMessages.h"
 
 namespace tipball::testing {
 
@@ -32,22 +33,11 @@ std::uint32_t FakePlatform::SendTo(WindowId window, std::uint32_t message, std::
         return message == kWmQueryEndSession ? 1 : 0;
     }
     if (!eventHandler || (window != hostWindow && window != appWindow)) return 0;
-    // Both windows take a request to end; only the host hears the tray.
-    switch (message) {
-        case kWmClose:
-            eventHandler->CloseRequested();
-            return 0;
-        case kWmQueryEndSession:
-            return 1;
-        case kWmEndSession:
-            if (wParam != 0) eventHandler->CloseRequested();
-            return 0;
-        default:
-            if (window == hostWindow && message == kTrayCallbackMessage) {
-                eventHandler->MouseMove(lParam);
-            }
-            return 0;
-    }
+    // The program's own decision, as our Win32 window procedures run it; what they leave to
+    // DefWindowProc answers 0 for every message that reaches them here.
+    const OurWindow which = window == hostWindow ? OurWindow::Host : OurWindow::Application;
+    return HandleWindowMessage(*eventHandler, which, message, wParam, lParam, kTaskbarCreated)
+        .value_or(0);
 }
 
 void FakePlatform::PostWindowMessage(WindowId window, std::uint32_t message, std::uint32_t wParam,

@@ -241,8 +241,13 @@ std::size_t Facts::FirstAddEnd(const Balloon* b) const {
 }
 
 std::size_t Facts::FirstAdd(const Balloon* b) const {
-    const std::size_t end = FirstAddEnd(b);
-    return end == kNone ? kNone : Begin(end);
+    // By its start: a call that the program ends inside never returns.
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind != K::ShellCallBegins || t[i].message != kNimAdd) continue;
+        if (t[i].index == kNone || (b && !Carries(t[i].index, *b))) continue;
+        return i;
+    }
+    return kNone;
 }
 
 std::size_t Facts::Begin(std::size_t end) const {
@@ -276,8 +281,9 @@ std::string Facts::Culprit(std::size_t at) const {
 
 std::string Facts::Fired() const {
     std::string out;
+    std::set<std::uint32_t> named;  // a happening over a run of calls is named once
     for (const Happened& h : t) {
-        if (h.kind != K::HappeningBegins) continue;
+        if (h.kind != K::HappeningBegins || !named.insert(h.message).second) continue;
         out += (out.empty() ? "" : "; ") + Name(h.message);
     }
     return out.empty() ? "no happening came" : "happenings that came: " + out;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "Program.h"
 #include "search/Properties.h"
 #include "search/Runner.h"

@@ -42,9 +42,8 @@ TEST_P(ScheduleSearch, EveryScheduleKeepsEveryPromise) {
     std::map<std::uint32_t, int> exitCodes;
     int helpShown = 0;
     const auto property = [&] {
-        Schedule schedule = *Schedules();
-        schedule.codePage = codePage;
-        testing::FakePlatform platform(codePage);
+        const Schedule schedule = *Schedules(codePage);
+        testing::FakePlatform platform(schedule.codePage);
         const search::Run run = RunSchedule(schedule, platform);
         if (!pinned) {
             ++exitCodes[run.exitCode];

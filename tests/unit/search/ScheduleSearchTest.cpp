@@ -15,9 +15,11 @@
 namespace tipball::search {
 namespace {
 
-// The unit run draws this many schedules from a fixed seed, so that it is the same every time;
-// RC_PARAMS overrides either ("max_success=100000", "seed=..."), as scripts/search.sh does.
-constexpr int kSchedules = 1000;
+// The unit run draws this many schedules in each code page, from a fixed seed of its own, so
+// that it is the same every time; RC_PARAMS overrides either ("max_success=100000",
+// "seed=..."), as scripts/search.sh does. 5000 a code page finds every fault planted so far
+// that 20,000 schedules of one code page found, the rarest after 3,690.
+constexpr int kSchedules = 5000;
 constexpr std::uint64_t kSeed = 20261224;
 
 rc::detail::Configuration SearchConfiguration(unsigned codePage) {

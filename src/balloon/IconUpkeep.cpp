@@ -41,7 +41,11 @@ void TipBall::KeepIconUp() {
     // second add of an icon it holds: ask first, with a modify that changes nothing.
     NotifyRecord question = Notify;
     question.uFlags = 0;
-    if (platform.ShellNotifyIconA(kNimModify, ToAnsiRecord(question, platform))) {
+    const unsigned restartsBefore = ShellRestarts;
+    const bool held = platform.ShellNotifyIconA(kNimModify, ToAnsiRecord(question, platform));
+    // A restart meanwhile made the answer one of the old shell's, and added the icon again.
+    if (ShellRestarts != restartsBefore) return;
+    if (held) {
         // While nothing else of ours can be up, the icon the shell holds is this balloon's.
         if (ShellTookBalloon || !OtherIconMayBeUp) {
             IconUp = true;

@@ -223,6 +223,25 @@ TEST(IconUpkeep, TrustsWhatANewShellHoldsAfterAnUnansweredDelete) {
     }
 }
 
+// The old shell's answer to the question says nothing of the new one, which holds nothing of
+// ours: a balloon it refuses every time was never shown.
+TEST(IconUpkeep, TakesNoAnswerOfAShellThatRestartedMeanwhile) {
+    FakePlatform platform;
+    platform.TrayEventAt(kStart + 300, 0x405);
+    // The usage icon stays, and the shell takes none of the demonstration's adds.
+    platform.whileMessageBoxOpen = [&platform] {
+        platform.refuseDeletes = 1000;
+        platform.refuseAdds = 1000;
+    };
+    platform.whileShellCallRuns = FakePlatform::During::AfterEffect;
+    platform.whileShellCall = [&platform](std::uint32_t message) {
+        if (message == kNimModify && platform.Calls(kNimModify) == 1) {
+            platform.DeliverShellRestart();
+        }
+    };
+    EXPECT_EQ(RunProgram(platform, u""), 5u);
+}
+
 // A busy shell may take an add and never answer it. While nothing of ours but this balloon was
 // ever added, an icon of ours that the shell holds is this balloon: it was shown, and the run
 // must not end as if the shell had never taken it.

@@ -337,13 +337,19 @@ class Checks {
     }
 
     // The README: tipball keeps trying for the whole display time. A second between a refused
-    // try and the next, or the end, is a program that stopped asking.
+    // try and the next, or the end, is a program that stopped asking; the help's box, which
+    // holds the program, and the icon alone that a restart brings back meanwhile are no tries.
     void KeptTrying(const std::string& exit) {
         constexpr std::uint32_t kLongestPause = 1000;
         std::size_t last = kNone;  // the end of the last try the shell refused
         const std::size_t until = std::min(f.platform.endDecidedAt, f.t.size());
         for (std::size_t i = 0; i <= until && i < f.t.size(); ++i) {
             const Happened& h = f.t[i];
+            if (h.kind == K::BoxOpened) last = kNone;
+            const bool call = h.kind == K::ShellCallBegins || h.kind == K::ShellCallEnds;
+            if (call && h.index != kNone && h.message == kNimAdd && !f.CarriesABalloon(h.index)) {
+                continue;
+            }
             const bool tryBegins = h.kind == K::ShellCallBegins && h.message == kNimAdd;
             if ((tryBegins || i == until) && last != kNone &&
                 h.time - f.t[last].time > kLongestPause) {

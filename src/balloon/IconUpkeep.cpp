@@ -42,14 +42,15 @@ void TipBall::KeepIconUp() {
     NotifyRecord question = Notify;
     question.uFlags = 0;
     const unsigned restartsBefore = ShellRestarts;
+    const bool onlyThisCanBeUp = !OtherIconMayBeUp;
     const bool held = platform.ShellNotifyIconA(kNimModify, ToAnsiRecord(question, platform));
+    // While nothing else of ours can be up, the icon the shell holds is this balloon's.
+    if (held && onlyThisCanBeUp) ShellTookBalloon = true;
     // A restart meanwhile made the answer one of the old shell's, and added the icon again.
     if (ShellRestarts != restartsBefore) return;
     if (held) {
-        // While nothing else of ours can be up, the icon the shell holds is this balloon's.
-        if (ShellTookBalloon || !OtherIconMayBeUp) {
+        if (ShellTookBalloon) {
             IconUp = true;
-            ShellTookBalloon = true;
             return;
         }
         // Otherwise it need not carry this balloon: the icon-only add of a restart during the

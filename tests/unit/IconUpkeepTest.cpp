@@ -224,22 +224,53 @@ TEST(IconUpkeep, TrustsWhatANewShellHoldsAfterAnUnansweredDelete) {
 }
 
 // The old shell's answer to the question says nothing of the new one, which holds nothing of
-// ours: a balloon it refuses every time was never shown.
-TEST(IconUpkeep, TakesNoAnswerOfAShellThatRestartedMeanwhile) {
-    FakePlatform platform;
-    platform.TrayEventAt(kStart + 300, 0x405);
-    // The usage icon stays, and the shell takes none of the demonstration's adds.
-    platform.whileMessageBoxOpen = [&platform] {
-        platform.refuseDeletes = 1000;
-        platform.refuseAdds = 1000;
+// ours; what it says of the balloon before the restart still holds: it was shown, or not.
+TEST(IconUpkeep, TakesTheAnswerOfAShellThatRestartedMeanwhileForTheOldShellOnly) {
+    const struct {
+        const char* name;
+        std::u16string_view arguments;
+        std::function<void(FakePlatform&)> arrange;
+        std::uint32_t exitCode;
+        bool upAtTheEnd;  // the new shell holds the balloon when the final delete comes
+    } cases[] = {
+        {"it held the usage icon, and the new shell refuses every add", u"",
+         [](FakePlatform& p) {
+             p.TrayEventAt(kStart + 300, 0x405);
+             p.whileMessageBoxOpen = [&p] {
+                 p.refuseDeletes = 1000;
+                 p.refuseAdds = 1000;
+             };
+         },
+         5, false},
+        {"it held this balloon, taken without an answer, and the new shell refuses every add",
+         u"3000;;T;;text",
+         [](FakePlatform& p) {
+             p.takeAddsButFail = 1;
+             p.At(kStart + 100, [&p] { p.refuseAdds = 1000; });
+         },
+         0, false},
+        {"it held this balloon, taken without an answer, and the new shell takes a later try",
+         u"3000;;T;;text",
+         [](FakePlatform& p) {
+             p.takeAddsButFail = 1;
+             p.At(kStart + 100, [&p] { p.refuseAdds = 1; });
+         },
+         0, true},
     };
-    platform.whileShellCallRuns = FakePlatform::During::AfterEffect;
-    platform.whileShellCall = [&platform](std::uint32_t message) {
-        if (message == kNimModify && platform.Calls(kNimModify) == 1) {
-            platform.DeliverShellRestart();
-        }
-    };
-    EXPECT_EQ(RunProgram(platform, u""), 5u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        c.arrange(platform);
+        platform.whileShellCallRuns = FakePlatform::During::AfterEffect;
+        platform.whileShellCall = [&platform](std::uint32_t message) {
+            if (message == kNimModify && platform.Calls(kNimModify) == 1) {
+                platform.DeliverShellRestart();
+            }
+        };
+        EXPECT_EQ(RunProgram(platform, c.arguments), c.exitCode);
+        EXPECT_EQ(platform.shellCalls.back().message, kNimDelete);
+        EXPECT_EQ(platform.shellCalls.back().answer, c.upAtTheEnd);
+    }
 }
 
 // A busy shell may take an add and never answer it. While nothing of ours but this balloon was

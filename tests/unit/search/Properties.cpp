@@ -158,6 +158,8 @@ class Checks {
         const Balloon& b = f.final;
         const std::string exit = "exit " + std::to_string(code);
         const bool accepted = f.Accepted(b);
+        // Whatever the end, the program asked again while the shell had refused.
+        KeptTrying(exit);
         switch (code) {
             case 0: {
                 if (!accepted) {
@@ -204,8 +206,6 @@ class Checks {
                 } else if (f.FirstAddEnd(nullptr) != kNone &&
                            f.t[f.ended].time - f.t[f.FirstAddEnd(nullptr)].time < b.displayMs) {
                     Fail(p, exit + " before " + b.name + "'s display time ran out; " + f.Fired());
-                } else {
-                    KeptTrying(exit);
                 }
                 return;
             case 6:
@@ -341,33 +341,36 @@ class Checks {
     // holds the program, and the icon alone that a restart brings back meanwhile are no tries.
     void KeptTrying(const std::string& exit) {
         constexpr std::uint32_t kLongestPause = 1000;
-        std::size_t last = kNone;  // the end of the last try the shell refused
+        // Time inside a shell call is asking; the pause runs from the end of the last call
+        // made while the shell had refused the balloon.
+        bool refused = false;
+        int depth = 0;
+        std::uint32_t since = 0;
         const std::size_t until = std::min(f.platform.endDecidedAt, f.t.size());
         for (std::size_t i = 0; i <= until && i < f.t.size(); ++i) {
             const Happened& h = f.t[i];
-            if (h.kind == K::BoxOpened) last = kNone;
+            if (h.kind == K::BoxOpened) refused = false;
             const bool call = h.kind == K::ShellCallBegins || h.kind == K::ShellCallEnds;
             if (call && h.index != kNone && h.message == kNimAdd && !f.CarriesABalloon(h.index)) {
+                depth += h.kind == K::ShellCallBegins ? 1 : -1;
                 continue;
             }
             const bool tryBegins = h.kind == K::ShellCallBegins && h.message == kNimAdd;
-            if ((tryBegins || i == until) && last != kNone &&
-                h.time - f.t[last].time > kLongestPause) {
-                return Fail(Property::ExitCodes,
-                            exit + " after the program asked the shell nothing for " +
-                                Ms(f.t[last].time, h.time) + ", " + f.Culprit(i));
+            if ((tryBegins || i == until) && refused && depth == 0 &&
+                h.time - since > kLongestPause) {
+                return Fail(Property::ExitCodes, exit + " after the program asked the shell " +
+                                                     "nothing for " + Ms(since, h.time) + ", " +
+                                                     f.Culprit(i));
             }
-            if (h.kind == K::ShellCallEnds && h.index != kNone) {
-                // A question or a delete on the way to the next try is asking all the same.
+            if (h.kind == K::ShellCallBegins) ++depth;
+            if (h.kind != K::ShellCallEnds) continue;
+            --depth;
+            if (h.index != kNone) {
                 const bool answered = f.platform.shellCalls[h.index].answer;
-                if (h.message == kNimAdd) {
-                    last = answered ? kNone : i;
-                } else if (h.message == kNimModify && answered) {
-                    last = kNone;  // it holds the icon
-                } else if (last != kNone) {
-                    last = i;
-                }
+                if (h.message == kNimAdd) refused = !answered;
+                if (h.message == kNimModify && answered) refused = false;  // it holds the icon
             }
+            since = h.time;
         }
     }
 

@@ -5,7 +5,9 @@ version, installer, default-locale en-US and zh-CN locale files), both from the 
     python3 -B manifests.py check VERSION URL HOMEPAGE LICENSE
     python3 -B manifests.py write OUT_DIR ZIP VERSION URL HOMEPAGE LICENSE RELEASE_DATE
 
-check prints one line for each value the manifests cannot take and exits 1; release.sh runs it
+check prints one line on standard error for each value the manifests cannot take and exits 1;
+otherwise it prints the project's page the release names (HOMEPAGE, or the repository's page for an
+address on GitHub's releases; empty when neither is known) on standard output. release.sh runs it
 before it builds or writes anything. An empty URL or HOMEPAGE is one not given. write checks the
 same again and then writes the files.
 
@@ -99,6 +101,59 @@ def address_problem(option, url, what):
     return None
 
 
+def zip_name(version):
+    return f'tipball-{version}-win32.zip'
+
+
+def host_and_path(url):
+    """('host', ['segment', ...]) of an https:// address, without its query and fragment."""
+    rest = re.split(r'[?#]', url.split('://', 1)[1], maxsplit=1)[0]
+    host, _, path = rest.partition('/')
+    return host.lower(), path.split('/') if path else []
+
+
+GITHUB_RELEASE = re.compile(r'https://github\.com/([^/]+)/([^/]+)/releases/download/([^/]+)/[^/]+')
+
+
+def zip_address_problem(url, version):
+    """Why no installer can take URL as the address of this version's zip, or None. Scoop names
+    the download after the address's last segment, up to any ?, and unpacks it only as a .zip;
+    winget and a bucket's autoupdate need an address that stays this version's."""
+    name = zip_name(version)
+    host, segments = host_and_path(url)
+    if '?' in url or '#' in url:
+        return (f'--url holds a query or a fragment: {url!r}; Scoop would name the download after '
+                f"what comes before the ? (or rename it after the #): give the zip's plain address, "
+                f'ending in {name}')
+    if not segments or not segments[-1]:
+        return f"--url wants the zip's own address, not a folder: found {url!r}"
+    if segments[-1].lower().endswith('.exe'):
+        return f"--url names an exe, {segments[-1]}; give the address of the zip, {name}"
+    if segments[-1] != name:
+        return (f"--url must end in the zip's name {name}, found {segments[-1]!r}: Scoop names the "
+                'download after the last segment and unpacks only a .zip of that name')
+    if any(segment.lower() == 'latest' for segment in segments):
+        return (f'--url changes with each release ("latest" in {url!r}): give the address that '
+                f'stays this version\'s, which package indexes require')
+    if host == 'github.com':
+        github = GITHUB_RELEASE.fullmatch(url)
+        if not github:
+            return (f'--url on GitHub wants a release asset, '
+                    f'https://github.com/OWNER/REPO/releases/download/v{version}/{name}; '
+                    f'found {url!r}')
+        if github[3] not in (version, f'v{version}', f'V{version}'):
+            return (f'--url names the GitHub tag {github[3]!r}, which is not v{version} or '
+                    f"{version}: Scoop's checkver reads the version from the tag, and its "
+                    'autoupdate would build a wrong address')
+    return None
+
+
+def github_page(url):
+    """The repository's page for an address on GitHub's releases, else ''."""
+    github = GITHUB_RELEASE.fullmatch(url)
+    return f'https://github.com/{github[1]}/{github[2]}' if github else ''
+
+
 def folder_of(url):
     return url.rsplit('/', 1)[0]
 
@@ -111,16 +166,22 @@ def problems(version, url, homepage, licence):
             r'[\w\-.+]+', version):
         found.append(f'the version {version!r} from VERSION cannot name a package version')
     if url:
-        problem = address_problem('--url', url, "the zip's address")
-        if not problem and (url.endswith('/') or '/' not in url[len('https://'):]):
-            problem = f"--url wants the zip's own address, not a folder: found {url!r}"
+        problem = address_problem('--url', url, "the zip's address") or zip_address_problem(
+            url, version)
         if problem:
             found.append(problem)
+        elif not homepage and not github_page(url):
+            # Scoop's schema requires a homepage; only a GitHub release names one by itself.
+            found.append("--url needs --homepage, the project's own page, which Scoop's manifest "
+                         "requires (an address on GitHub's releases gives the repository's page)")
     if homepage:
         problem = address_problem('--homepage', homepage, "the project's page")
-        if not problem and url and homepage.rstrip('/') in (folder_of(url), url):
+        # A folder that holds the zip is no page of the project's, unless it is the site itself.
+        zip_folder = folder_of(url) if url else ''
+        if not problem and url and (homepage.rstrip('/') == url or (
+                homepage.rstrip('/') == zip_folder and host_and_path(zip_folder)[1])):
             problem = (f"--homepage {homepage} is only where the zip lies; give the project's "
-                       'own page, or leave --homepage out')
+                       'own page')
         if problem:
             found.append(problem)
     if not licence.strip():
@@ -154,25 +215,22 @@ def version_pattern(url, version):
 
 
 def scoop_manifest(version, url, homepage, licence, digest):
-    scoop = {'version': version,
-             'description': LOCALES['en-US']['ShortDescription'],
-             'homepage': homepage,
-             'license': licence,
-             'url': url,
-             'hash': digest,
-             'bin': 'tipball.exe'}
-    if not homepage:
-        del scoop['homepage']
-    if version in url:
-        # A bucket keeps the package current: checkver finds the newest version, autoupdate
-        # makes its address.
-        github = re.match(r'https://github\.com/([^/]+)/([^/]+)/releases/download/', url)
-        if github:
-            scoop['checkver'] = {'github': f'https://github.com/{github[1]}/{github[2]}'}
-        elif homepage:
-            scoop['checkver'] = {'url': homepage, 'regex': version_pattern(url, version)}
-        scoop['autoupdate'] = {'url': url.replace(version, '$version')}
-    return scoop
+    # The zip's name holds the version, so a bucket can keep the package current: checkver finds
+    # the newest version (from GitHub's releases, or from links on the project's page, newest
+    # first), autoupdate makes its address.
+    if github_page(url):
+        checkver = {'github': github_page(url)}
+    else:
+        checkver = {'url': homepage, 'regex': version_pattern(url, version)}
+    return {'version': version,
+            'description': LOCALES['en-US']['ShortDescription'],
+            'homepage': homepage,
+            'license': licence,
+            'url': url,
+            'hash': digest,
+            'bin': 'tipball.exe',
+            'checkver': checkver,
+            'autoupdate': {'url': url.replace(version, '$version')}}
 
 
 def winget_files(version, url, homepage, licence, digest, release_date):
@@ -197,10 +255,8 @@ def winget_files(version, url, homepage, licence, digest, release_date):
         kind = 'defaultLocale' if locale == DEFAULT_LOCALE else 'locale'
         fields = [('PackageLocale', locale), ('Publisher', texts['Publisher']),
                   ('PackageName', PACKAGE_NAME)]
-        if homepage:
-            fields.append(('PackageUrl', homepage))
-        fields += [('License', licence), ('ShortDescription', texts['ShortDescription']),
-                   ('ManifestType', kind)]
+        fields += [('PackageUrl', homepage), ('License', licence),
+                   ('ShortDescription', texts['ShortDescription']), ('ManifestType', kind)]
         files[f'{PACKAGE_ID}.locale.{locale}.yaml'] = yaml_file(kind, head + fields + tail)
     return files
 
@@ -229,6 +285,8 @@ def main():
         found = problems(*arguments)
         if found:
             refuse(found)
+        version, url, homepage, _ = arguments
+        print(homepage or github_page(url))
         return
     if command != 'write' or len(arguments) != 7:
         sys.exit(__doc__)
@@ -236,6 +294,7 @@ def main():
     found = problems(version, url, homepage, licence) + ([] if url else ['the manifests need --url'])
     if found:
         refuse(found)
+    homepage = homepage or github_page(url)
     with open(zip_path, 'rb') as archive:
         digest = hashlib.sha256(archive.read()).hexdigest()
 
@@ -244,9 +303,6 @@ def main():
     folder = os.path.join(out_dir, winget_folder(version))
     for name, text in winget_files(version, url, homepage, licence, digest, release_date).items():
         write(os.path.join(folder, name), text)
-    if 'autoupdate' in scoop and 'checkver' not in scoop:
-        print('manifests: the Scoop manifest has no checkver: with --homepage, or an address on '
-              "GitHub's releases, it would have one")
 
 
 if __name__ == '__main__':

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds tipball.exe and packs dist/tipball-<VERSION>-win32.zip: tipball.exe, README.md,
-# README.zh-CN.md, example.ico (the icon the build draws, for the README's full example), the
+# README.zh-CN.md, LICENSE (with CR LF line ends, which every Notepad shows: the README's full
+# example opens it), example.ico (the icon the build draws, for the README's full example), the
 # README's two pictures under docs/ and SHA256SUMS (sha256sum's format, for the others). Unsigned,
 # the same commit gives the same zip bytes: fixed member order, times and attributes, and the exe
 # itself is reproducible (scripts/repro.sh).
@@ -18,14 +19,17 @@
 #   FILE, else from the environment variable TIPBALL_SIGN_PASSWORD, else it is empty; it is never
 #   taken on the command line, where other users' ps would see it. --timestamp URL adds an
 #   RFC 3161 time stamp from that server, so the signature stays valid after the certificate ends.
-# --url: the https:// address where the zip will be published. Also writes the Scoop manifest
-#   (OUT/tipball.json) and the winget manifest set (OUT/manifests/t/tipball/tipball/VERSION/, the
-#   community repository's layout) for that address, with the zip's SHA-256 and the date of
-#   SOURCE_DATE_EPOCH as the release date. --license: an SPDX licence identifier or expression
-#   (MIT), or Proprietary (the default), Freeware, Shareware, Public Domain.
-# --homepage: the project's own https:// page (not the zip's folder). The manifests name it, the
-#   signature carries it, and the zip's READMEs name it beside each document they link that the
-#   zip does not hold. Without it the manifests have no homepage.
+# --url: the https:// address where the zip will be published, ending in the zip's own name, one
+#   that stays this version's (no "latest", no query); on GitHub a release asset whose tag is
+#   vVERSION or VERSION. Also writes the Scoop manifest (OUT/tipball.json) and the winget manifest
+#   set (OUT/manifests/t/tipball/tipball/VERSION/, the community repository's layout) for that
+#   address, with the zip's SHA-256 and the date of SOURCE_DATE_EPOCH as the release date.
+#   --license: the SPDX licence identifier or expression of LICENSE (MIT, the default), or
+#   Proprietary, Freeware, Shareware, Public Domain.
+# --homepage: the project's own https:// page (not the folder that holds the zip, unless that is
+#   the site's root). Scoop's manifest requires one: --url needs it, except on GitHub, where the
+#   repository's page is taken. The manifests name it, the signature carries it, and the zip's
+#   READMEs name it beside each document they link that the zip does not hold.
 # An earlier run's zip and manifests in OUT are removed first, also when this run then fails.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -36,7 +40,7 @@ pass_file=""
 timestamp=""
 url=""
 homepage=""
-license="Proprietary"
+license="MIT"
 usage() {
   sed -n 's/^#     bash/usage: bash/p; s/^#  \{20,\}/      /p' "$0" >&2
   exit 2
@@ -79,7 +83,9 @@ fi
 version=$(python3 -B -c 'import sys; sys.path.insert(0, sys.argv[1]); import make_version
 print(make_version.read_version()[0])' "$root/res")
 # The addresses and the licence as the manifests' formats take them; one line for each refusal.
-python3 -B "$root/scripts/manifests.py" check "$version" "$url" "$homepage" "$license" || exit 1
+# What it prints is the project's page: --homepage, or a GitHub repository's own.
+homepage=$(python3 -B "$root/scripts/manifests.py" check "$version" "$url" "$homepage" "$license") ||
+  exit 1
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   if ! SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) ||
@@ -135,12 +141,14 @@ fi
 mkdir -p "$out"
 # The READMEs' pictures ship at the paths the READMEs link them by.
 pictures=(docs/balloon.png docs/usage-help.png)
-names=(tipball.exe README.md README.zh-CN.md example.ico "${pictures[@]}")
+names=(tipball.exe README.md README.zh-CN.md LICENSE example.ico "${pictures[@]}")
 for readme in README.md README.zh-CN.md; do
   python3 -B "$root/scripts/zip_readme.py" "$root/$readme" "$work/$readme" "$homepage" "${names[@]}"
 done
+# The MIT licence asks that its text travel with the program; CR LF, so Notepad shows its lines.
+sed 's/\r*$/\r/' "$root/LICENSE" >"$work/LICENSE"
 members=("tipball.exe=$exe" "README.md=$work/README.md" "README.zh-CN.md=$work/README.zh-CN.md"
-         "example.ico=$build/res/tipball.ico")
+         "LICENSE=$work/LICENSE" "example.ico=$build/res/tipball.ico")
 for picture in "${pictures[@]}"; do
   members+=("$picture=$root/$picture")
 done

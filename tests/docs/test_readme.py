@@ -92,6 +92,22 @@ def exit_code_tables(section_list):
             if len(table) > 1 and all(row[0].isdigit() for row in table[1:])]
 
 
+def examples(text):
+    """Each indented example (four spaces, after a blank line or a heading) as its lines, without
+    the indent."""
+    found, block, previous_blank = [], None, True
+    for line in text.splitlines():
+        if line.startswith('    ') and line.strip() and (block is not None or previous_blank):
+            if block is None:
+                block = []
+                found.append(block)
+            block.append(line[4:])
+        elif line.strip():
+            block = None
+        previous_blank = not line.strip() or bool(HEADING.match(line))
+    return found
+
+
 def read(name):
     with open(os.path.join(ROOT, name), encoding='utf-8') as readme:
         return readme.read()
@@ -164,6 +180,27 @@ class ReadmeTest(unittest.TestCase):
                 self.assertIn('](%s)' % BUILDING, text)
 
 
+    def test_each_names_the_mit_licence_and_links_its_text(self):
+        self.assertTrue(os.path.isfile(os.path.join(ROOT, 'LICENSE')))
+        for name in (ENGLISH, CHINESE):
+            with self.subTest(name):
+                top = self.texts[name].split('\n## ', 1)[0]
+                self.assertIn('MIT', top)
+                self.assertIn('](LICENSE)', top)
+
+    def test_no_example_calls_tipball_after_one_started_without_waiting(self):
+        # The later copy would replace the balloon at once (exit code 8): a balloon started with
+        # start "" and no /wait is the last tipball of its example.
+        for name in (ENGLISH, CHINESE):
+            for block in examples(self.texts[name]):
+                calls = [line for line in block if 'tipball' in line
+                         and not line.lower().startswith('rem ')]
+                for number, line in enumerate(calls):
+                    if line.startswith('start ""') and '/wait' not in line:
+                        with self.subTest(name=name, line=line):
+                            self.assertEqual(calls[number + 1:], [])
+
+
 class SectionsTest(unittest.TestCase):
     """The reader of the documents, on small fixtures: what it counts is what the tests compare."""
 
@@ -179,6 +216,7 @@ class SectionsTest(unittest.TestCase):
         self.assertEqual([s.code_blocks for s in found], [0, 1, 1, 1])
         self.assertEqual([s.list_items for s in found], [0, 0, 1, 0])
         self.assertEqual(exit_code_tables(found), [['0', '9']])
+        self.assertEqual(examples(text), [['example one', 'still one'], ['another example']])
 
     def test_slugs_follow_github(self):
         for title, anchor in (('Using it from PowerShell', 'using-it-from-powershell'),

@@ -6,7 +6,8 @@ Runs scripts/release.sh on the exe already built in build/win (scripts/build.sh;
 names another folder), each run into its own temporary folder. Signing uses a throwaway
 self-signed code-signing certificate made with openssl; osslsigncode checks the signatures. The
 manifests are held to the rules of the formats' published schemas (winget's manifest schema
-1.12.0, Scoop's app manifest schema), typed here.
+1.12.0, Scoop's app manifest schema), typed here, and Scoop's checkver and autoupdate are played
+against a page that links a newer release.
 """
 import hashlib
 import io
@@ -18,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.parse
 import zipfile
 
 import yaml
@@ -30,15 +32,19 @@ BUILD = os.path.abspath(os.environ.get('TIPBALL_BUILD_DIR', os.path.join(ROOT, '
 with open(os.path.join(ROOT, 'VERSION'), encoding='ascii') as version_file:
     VERSION = version_file.read().strip()
 ZIP_NAME = f'tipball-{VERSION}-win32.zip'
-URL = 'https://downloads.example.org/tipball/latest/tipball-win32.zip'
-# Addresses that hold the version, so that a Scoop bucket can follow new releases.
+# Addresses a package index takes: they end in the zip's name and stay this version's.
 VERSIONED_URL = f'https://downloads.example.org/tipball/{VERSION}/tipball-{VERSION}-win32.zip'
 GITHUB_URL = (f'https://github.com/example/tipball/releases/download/v{VERSION}/'
               f'tipball-{VERSION}-win32.zip')
+GITHUB_PAGE = 'https://github.com/example/tipball'
 HOMEPAGE = 'https://tipball.example.net/'
+# A site whose root page lists the zips beside it.
+ROOT_URL = f'https://tipball.example.net/tipball-{VERSION}-win32.zip'
 EPOCH = '1700000000'  # 2023-11-14 22:13:20 UTC
 RELEASE_DATE = '2023-11-14'
 READMES = ['README.md', 'README.zh-CN.md']
+MIT_GRANT = ('Permission is hereby granted, free of charge, to any person obtaining a copy\r\n'
+             'of this software and associated documentation files (the "Software"), to deal\r\n')
 PICTURES = ['docs/balloon.png', 'docs/usage-help.png']
 # What the READMEs link that the zip does not hold: named plainly there.
 NOT_SHIPPED = ['docs/building.md', 'docs/benchmarks.md']
@@ -64,12 +70,30 @@ WINGET_REQUIRED = {
 }
 WINGET_LENGTHS = {'Publisher': (2, 256), 'PackageName': (2, 256), 'License': (3, 512),
                   'ShortDescription': (3, 256)}
-# Scoop's app manifest schema: version is required, and these patterns hold.
-SCOOP_VERSION = re.compile(r'^[\w\-.+_]+$')
+# Scoop's app manifest schema: the required fields (url too, as no architecture has one), the
+# properties it allows (additionalProperties is false at each of these levels) and its patterns.
+SCOOP_REQUIRED = ['version', 'homepage', 'license', 'url']
+SCOOP_PROPERTIES = {'$schema', '##', '_comment', 'architecture', 'autoupdate', 'bin', 'persist',
+                    'checkver', 'cookie', 'depends', 'description', 'env_add_path', 'env_set',
+                    'extract_dir', 'extract_to', 'hash', 'homepage', 'innosetup', 'installer',
+                    'license', 'msi', 'notes', 'post_install', 'post_uninstall', 'pre_install',
+                    'pre_uninstall', 'psmodule', 'shortcuts', 'suggest', 'uninstaller', 'url',
+                    'version'}
+SCOOP_CHECKVER = {'github', 're', 'regex', 'url', 'jp', 'jsonpath', 'xpath', 'reverse', 'replace',
+                  'useragent', 'script', 'sourceforge'}
+SCOOP_AUTOUPDATE = {'architecture', 'bin', 'env_add_path', 'env_set', 'extract_dir', 'hash',
+                    'installer', 'license', 'notes', 'persist', 'psmodule', 'shortcuts', 'url'}
+SCOOP_VERSION = re.compile(r'^[\w\.\-+_]+$')
 SCOOP_HASH = re.compile(r'^([a-fA-F0-9]{64}|(sha1|sha256|sha512|md5):([a-fA-F0-9]{32}|'
                         r'[a-fA-F0-9]{40}|[a-fA-F0-9]{64}|[a-fA-F0-9]{128}))$')
-SCOOP_KEYS = {'version', 'description', 'homepage', 'license', 'url', 'hash', 'bin', 'checkver',
-              'autoupdate'}
+# What Scoop's checkver reads from the page of a repository's latest release when no regex is given.
+SCOOP_GITHUB_REGEX = r'/releases/tag/(?:v|V)?([\d.]+)'
+
+
+def is_uri(text):
+    """The schema's "format": "uri": an absolute address, a scheme and a host, no blanks."""
+    parts = urllib.parse.urlsplit(text)
+    return bool(parts.scheme and parts.netloc) and not re.search(r'\s', text)
 
 
 def release(out, *args, env=None, path=None):
@@ -128,14 +152,22 @@ def winget_manifests(folder):
 
 
 class UnsignedRelease(unittest.TestCase):
-    """Unsigned runs: without manifests, with the defaults, with every option, and with addresses
-    that hold the version."""
+    """Unsigned runs: without manifests, with the defaults, with every option, on GitHub and on a
+    site that keeps the zip beside its own root page."""
 
     RUNS = {
         'plain': (),
-        'defaults': ('--url', URL),
-        'options': ('--url', VERSIONED_URL, '--homepage', HOMEPAGE, '--license', 'MIT'),
+        'defaults': ('--url', VERSIONED_URL, '--homepage', HOMEPAGE),
+        'options': ('--url', VERSIONED_URL, '--homepage', HOMEPAGE, '--license', 'Apache-2.0'),
         'github': ('--url', GITHUB_URL),
+        'root': ('--url', ROOT_URL, '--homepage', HOMEPAGE),
+    }
+    # run: the address, the project's page and the licence the manifests name
+    NAMED = {
+        'defaults': (VERSIONED_URL, HOMEPAGE, 'MIT'),
+        'options': (VERSIONED_URL, HOMEPAGE, 'Apache-2.0'),
+        'github': (GITHUB_URL, GITHUB_PAGE, 'MIT'),
+        'root': (ROOT_URL, HOMEPAGE, 'MIT'),
     }
 
     @classmethod
@@ -144,25 +176,29 @@ class UnsignedRelease(unittest.TestCase):
         for run, args in cls.RUNS.items():
             checked(cls(), release(cls.tmp / run, *args))
             unpack(cls.tmp / f'{run}/{ZIP_NAME}', cls.tmp / f'unpacked-{run}')
-        cls.zip = read(cls.tmp / f'defaults/{ZIP_NAME}')
+        cls.zip = read(cls.tmp / f'plain/{ZIP_NAME}')
 
     def test_the_same_tree_gives_the_same_zip_bytes_and_a_homepage_changes_only_the_readmes(self):
-        for run in ('plain', 'github'):
+        # The same page, another address and licence: the same zip.
+        for run in ('options', 'root'):
             with self.subTest(run=run):
-                self.assertEqual(sha256(read(self.tmp / f'{run}/{ZIP_NAME}')), sha256(self.zip))
-        plain, named = members(self.zip), members(read(self.tmp / f'options/{ZIP_NAME}'))
-        self.assertEqual(list(plain), list(named))
-        for name in plain:
-            with self.subTest(member=name):
-                if name in READMES or name == 'SHA256SUMS':
-                    self.assertNotEqual(plain[name], named[name])
-                else:
-                    self.assertEqual(plain[name], named[name])
+                self.assertEqual(sha256(read(self.tmp / f'{run}/{ZIP_NAME}')),
+                                 sha256(read(self.tmp / f'defaults/{ZIP_NAME}')))
+        plain = members(self.zip)
+        for run in ('defaults', 'github'):
+            named = members(read(self.tmp / f'{run}/{ZIP_NAME}'))
+            self.assertEqual(list(plain), list(named))
+            for name in plain:
+                with self.subTest(run=run, member=name):
+                    if name in READMES or name == 'SHA256SUMS':
+                        self.assertNotEqual(plain[name], named[name])
+                    else:
+                        self.assertEqual(plain[name], named[name])
 
-    def test_the_zip_holds_the_exe_the_readmes_their_pictures_the_example_icon_and_their_sums(self):
+    def test_the_zip_holds_the_exe_the_readmes_the_licence_the_pictures_the_icon_and_their_sums(self):
         files = members(self.zip)
-        self.assertEqual(list(files), ['tipball.exe', *READMES, 'example.ico', *PICTURES,
-                                       'SHA256SUMS'])
+        self.assertEqual(list(files), ['tipball.exe', *READMES, 'LICENSE', 'example.ico',
+                                       *PICTURES, 'SHA256SUMS'])
         self.assertEqual(sha256(files['tipball.exe']), sha256(read(os.path.join(BUILD, 'tipball.exe'))))
         for name in PICTURES:
             self.assertEqual(files[name], read(os.path.join(ROOT, name)), name)
@@ -174,8 +210,34 @@ class UnsignedRelease(unittest.TestCase):
         listed = [line.split('  ', 1)[1] for line in files['SHA256SUMS'].decode().splitlines()]
         self.assertEqual(sorted(listed), sorted(set(files) - {'SHA256SUMS'}))
         check = subprocess.run(['sha256sum', '--check', '--strict', 'SHA256SUMS'],
-                               cwd=self.tmp / 'unpacked-defaults', capture_output=True, text=True)
+                               cwd=self.tmp / 'unpacked-plain', capture_output=True, text=True)
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+
+    def test_the_licence_is_mit_and_travels_in_the_zip_with_windows_line_ends(self):
+        shipped = members(self.zip)['LICENSE'].decode('ascii')
+        self.assertTrue(shipped.startswith('MIT License\r\n\r\nCopyright (c) 2026 the tipball '
+                                           'developers\r\n'), shipped[:80])
+        self.assertIn(MIT_GRANT, shipped)
+        # Every line ends in CR LF, which every Notepad shows as lines; no LF stands alone.
+        self.assertEqual(shipped.count('\n'), shipped.count('\r\n'))
+        self.assertEqual(shipped.count('\r'), shipped.count('\r\n'))
+        self.assertTrue(shipped.endswith('SOFTWARE.\r\n'))
+        self.assertEqual(shipped.replace('\r\n', '\n'), read(os.path.join(ROOT, 'LICENSE')).decode())
+
+    def test_the_full_example_opens_a_file_of_the_zip_that_has_windows_line_ends(self):
+        files = members(self.zip)
+        for name in READMES:
+            with self.subTest(name):
+                text = files[name].decode('utf-8')
+                example = text.split('\n### ', 1)[1].split('\n    ', 1)[1].split('\n', 1)[0]
+                fields = example.split(';;')
+                self.assertEqual(len(fields), 5, example)
+                program, document = fields[3].split()
+                self.assertEqual(program, 'notepad.exe')
+                self.assertIn(document, files)
+                opened = files[document]
+                self.assertEqual(opened.count(b'\n'), opened.count(b'\r\n'), document)
+                self.assertGreater(opened.count(b'\r\n'), 1, document)
 
     def test_the_zips_readmes_are_the_trees_but_for_the_lines_linking_what_it_does_not_hold(self):
         files = members(self.zip)
@@ -190,7 +252,7 @@ class UnsignedRelease(unittest.TestCase):
                     self.assertTrue(any(f']({target}' in line for target in NOT_SHIPPED), line)
 
     def test_every_relative_link_of_both_readmes_opens_inside_the_unpacked_zip(self):
-        for run in ('defaults', 'options'):
+        for run, page in (('plain', None), ('defaults', HOMEPAGE), ('github', GITHUB_PAGE)):
             folder = self.tmp / f'unpacked-{run}'
             for name in READMES:
                 with open(os.path.join(folder, name), encoding='utf-8') as readme:
@@ -209,10 +271,12 @@ class UnsignedRelease(unittest.TestCase):
                             self.assertIn(anchor, anchors)
                 for document in NOT_SHIPPED:
                     with self.subTest(run=run, readme=name, named=document):
-                        # Named plainly, and beside it the project's page where one was given.
+                        # Named plainly, and beside it the project's page where there is one.
                         self.assertIn(f'`{document}`', text)
-                        if run == 'options':
-                            self.assertIn(f'`{document}` (<{HOMEPAGE}>)', text)
+                        if page:
+                            self.assertIn(f'`{document}` (<{page}>)', text)
+                        else:
+                            self.assertNotIn(f'`{document}` (<', text)
 
     def test_the_exe_in_the_zip_is_marked_executable(self):
         with zipfile.ZipFile(io.BytesIO(self.zip)) as archive:
@@ -224,49 +288,67 @@ class UnsignedRelease(unittest.TestCase):
         self.assertEqual(os.listdir(self.tmp / 'plain'), [ZIP_NAME])
 
     def test_the_scoop_manifest_follows_the_schema_and_names_this_zip(self):
-        # run, url, homepage, licence, checkver, autoupdate's url
-        cases = (
-            ('defaults', URL, None, 'Proprietary', None, None),
-            ('options', VERSIONED_URL, HOMEPAGE, 'MIT', 'page',
-             'https://downloads.example.org/tipball/$version/tipball-$version-win32.zip'),
-            ('github', GITHUB_URL, None, 'Proprietary',
-             {'github': 'https://github.com/example/tipball'},
-             'https://github.com/example/tipball/releases/download/v$version/'
-             'tipball-$version-win32.zip'),
-        )
-        for run, url, homepage, licence, checkver, autoupdate in cases:
+        for run, (url, homepage, licence) in self.NAMED.items():
             with self.subTest(run=run), open(self.tmp / f'{run}/tipball.json', 'rb') as source:
                 scoop = json.load(source)
-                zip_bytes = read(self.tmp / f'{run}/{ZIP_NAME}')
-                self.assertLessEqual(set(scoop), SCOOP_KEYS)
+                for field in SCOOP_REQUIRED:
+                    self.assertIn(field, scoop)
+                self.assertLessEqual(set(scoop), SCOOP_PROPERTIES)
+                self.assertLessEqual(set(scoop['checkver']), SCOOP_CHECKVER)
+                self.assertLessEqual(set(scoop['autoupdate']), SCOOP_AUTOUPDATE)
+                for field in ('version', 'homepage', 'license', 'url', 'hash', 'description',
+                              'bin'):
+                    self.assertIsInstance(scoop[field], str, field)
+                for address in (scoop['homepage'], scoop['url'], scoop['autoupdate']['url'],
+                                *[scoop['checkver'][key] for key in ('github', 'url')
+                                  if key in scoop['checkver']]):
+                    self.assertTrue(is_uri(address), address)
+                self.assertNotIn('$', scoop['url'])  # the schema's url holds no variable
+
                 self.assertEqual(scoop['version'], VERSION)
                 self.assertRegex(scoop['version'], SCOOP_VERSION)
                 self.assertEqual(scoop['url'], url)
-                self.assertRegex(scoop['hash'], SCOOP_HASH)
-                self.assertEqual(scoop['hash'], sha256(zip_bytes))
-                self.assertEqual(scoop['bin'], 'tipball.exe')
-                self.assertEqual(scoop.get('homepage'), homepage)
-                self.assertEqual('homepage' in scoop, homepage is not None)  # left out, not null
+                self.assertEqual(scoop['homepage'], homepage)
                 self.assertEqual(scoop['license'], licence)
-                self.assertIsInstance(scoop['description'], str)
+                self.assertRegex(scoop['hash'], SCOOP_HASH)
+                self.assertEqual(scoop['hash'], sha256(read(self.tmp / f'{run}/{ZIP_NAME}')))
+                self.assertEqual(scoop['bin'], 'tipball.exe')
                 self.assertTrue(scoop['description'])
-                self.assertEqual(scoop.get('autoupdate'),
-                                 autoupdate and {'url': autoupdate})
-                if checkver == 'page':
-                    # Read from the project's page: a link to a newer zip gives its version.
-                    self.assertEqual(scoop['checkver']['url'], HOMEPAGE)
-                    page = ('<a href="/tipball/5.10/tipball-5.10-win32.zip">5.10</a>'
-                            f'<a href="/tipball/{VERSION}/tipball-{VERSION}-win32.zip">')
-                    found = re.search(scoop['checkver']['regex'], page)
-                    self.assertIsNotNone(found)
-                    self.assertEqual(found.group(1), '5.10')
+
+    def test_scoops_checkver_finds_a_newer_release_and_autoupdate_gives_its_zip(self):
+        newer = '5.10'
+        # run: the page checkver reads, as it would find it, and the newer zip's address
+        cases = {
+            'github': (f'<a href="/example/tipball/releases/tag/v{newer}">tipball {newer}</a>',
+                       f'https://github.com/example/tipball/releases/download/v{newer}/'
+                       f'tipball-{newer}-win32.zip'),
+            # The project's page, which links each release's zip, newest first.
+            'defaults': (f'<a href="https://downloads.example.org/tipball/{newer}/tipball-{newer}'
+                         f'-win32.zip">{newer}</a> <a href="https://downloads.example.org/tipball/'
+                         f'{VERSION}/tipball-{VERSION}-win32.zip">{VERSION}</a>',
+                         f'https://downloads.example.org/tipball/{newer}/tipball-{newer}-win32.zip'),
+            'root': (f'<a href="tipball-{newer}-win32.zip">{newer}</a> '
+                     f'<a href="tipball-{VERSION}-win32.zip">{VERSION}</a>',
+                     f'https://tipball.example.net/tipball-{newer}-win32.zip'),
+        }
+        for run, (page, address) in cases.items():
+            with self.subTest(run=run), open(self.tmp / f'{run}/tipball.json', 'rb') as source:
+                scoop = json.load(source)
+                checkver = scoop['checkver']
+                if run == 'github':
+                    self.assertEqual(checkver, {'github': GITHUB_PAGE})
+                    regex = SCOOP_GITHUB_REGEX
                 else:
-                    self.assertEqual(scoop.get('checkver'), checkver)
+                    self.assertEqual(checkver['url'], HOMEPAGE)
+                    regex = checkver['regex']
+                # checkver takes the first match's first group.
+                found = re.search(regex, page)
+                self.assertIsNotNone(found, regex)
+                self.assertEqual(found.group(1), newer)
+                self.assertEqual(scoop['autoupdate']['url'].replace('$version', newer), address)
 
     def test_the_winget_manifests_follow_the_schema_in_the_community_repositorys_layout(self):
-        cases = (('defaults', URL, None, 'Proprietary'),
-                 ('options', VERSIONED_URL, HOMEPAGE, 'MIT'))
-        for run, url, homepage, licence in cases:
+        for run, (url, homepage, licence) in self.NAMED.items():
             with self.subTest(run=run):
                 self.assertEqual(sorted(os.listdir(self.tmp / run)),
                                  sorted([ZIP_NAME, 'tipball.json', 'manifests']))
@@ -300,10 +382,9 @@ class UnsignedRelease(unittest.TestCase):
                                                '.yaml')
                         self.assertEqual(manifest['PackageName'], 'tipball')
                         self.assertEqual(manifest['License'], licence)
-                        self.assertEqual(manifest.get('PackageUrl'), homepage)
-                        self.assertEqual('PackageUrl' in manifest, homepage is not None)
-                        if homepage:
-                            self.assertRegex(manifest['PackageUrl'], WINGET_URL)
+                        self.assertEqual(manifest['PackageUrl'], homepage)
+                        self.assertRegex(manifest['PackageUrl'], WINGET_URL)
+                        self.assertLessEqual(len(manifest['PackageUrl']), 2048)
                 self.assertEqual(sorted(by_type), ['defaultLocale', 'installer', 'locale',
                                                    'version'])
 
@@ -331,23 +412,53 @@ class UnsignedRelease(unittest.TestCase):
                                  sha256(read(self.tmp / f'{run}/{ZIP_NAME}')))
 
     def test_each_wrong_option_is_refused_with_one_line_before_anything_is_written(self):
-        folder = 'https://downloads.example.org/tipball/latest/'
+        folder = f'https://downloads.example.org/tipball/{VERSION}/'
+        site = 'https://downloads.example.org/tipball'
+        github = 'https://github.com/example/tipball/releases'
         # what, options, a piece of the one line
         cases = (
-            ('an empty licence', ('--url', URL, '--license', ''), '--license is empty'),
-            ('a licence that is no SPDX identifier', ('--url', URL, '--license', 'MIT License'),
+            ('an empty licence', ('--url', GITHUB_URL, '--license', ''), '--license is empty'),
+            ('a licence that is no SPDX identifier', ('--url', GITHUB_URL, '--license',
+                                                      'MIT License'),
              "--license wants an SPDX identifier or expression"),
             ('a licence without an address', ('--license', 'MIT'), '--license goes with --url'),
-            ('an address without https', ('--url', 'http://downloads.example.org/tipball.zip'),
+            ('an address without https', ('--url', f'http://downloads.example.org/{ZIP_NAME}'),
              "--url wants the zip's address starting with https://"),
-            ('an address with a blank', ('--url', 'https://downloads.example.org/tipball 5.zip'),
+            ('an address with a blank', ('--url', f'{site}/5 00/{ZIP_NAME}'),
              '--url holds a blank'),
             ("an address that is no zip's", ('--url', 'https://example.org/'),
              "--url wants the zip's own address, not a folder"),
             ('an empty address', ('--url', ''), '--url is empty'),
-            ("a homepage that is the zip's folder", ('--url', URL, '--homepage', folder),
+            ('an address without a homepage', ('--url', VERSIONED_URL), '--url needs --homepage'),
+            ("an address whose last segment is not the zip's name",
+             ('--url', f'{site}/download/latest', '--homepage', HOMEPAGE),
+             f"--url must end in the zip's name {ZIP_NAME}, found 'latest'"),
+            ('a zip of another name', ('--url', f'{site}/{VERSION}/tipball-win32.zip',
+                                       '--homepage', HOMEPAGE),
+             f"--url must end in the zip's name {ZIP_NAME}"),
+            ('an address with a query', ('--url', f'https://downloads.example.org/dl?file={ZIP_NAME}',
+                                         '--homepage', HOMEPAGE),
+             '--url holds a query or a fragment'),
+            ('an address with a fragment', ('--url', f'{VERSIONED_URL}#/dl.zip',
+                                            '--homepage', HOMEPAGE),
+             '--url holds a query or a fragment'),
+            ('an address of the exe', ('--url', f'{site}/{VERSION}/tipball.exe',
+                                       '--homepage', HOMEPAGE), '--url names an exe'),
+            ('a folder that changes with each release', ('--url', f'{site}/latest/{ZIP_NAME}',
+                                                         '--homepage', HOMEPAGE),
+             '--url changes with each release'),
+            ("GitHub's latest release", ('--url', f'{github}/latest/download/{ZIP_NAME}'),
+             '--url changes with each release'),
+            ('a GitHub tag without the version', ('--url', f'{github}/download/stable/{ZIP_NAME}'),
+             "--url names the GitHub tag 'stable'"),
+            ('a GitHub address that is no release asset',
+             ('--url', f'https://github.com/example/tipball/raw/main/{ZIP_NAME}'),
+             '--url on GitHub wants a release asset'),
+            ("a homepage that is the zip's folder", ('--url', VERSIONED_URL, '--homepage', folder),
              'is only where the zip lies'),
-            ('the same without its last slash', ('--url', URL, '--homepage', folder[:-1]),
+            ('the same without its last slash', ('--url', VERSIONED_URL, '--homepage', folder[:-1]),
+             'is only where the zip lies'),
+            ('a homepage that is the zip', ('--url', VERSIONED_URL, '--homepage', VERSIONED_URL),
              'is only where the zip lies'),
             ('a homepage without https', ('--homepage', 'http://tipball.example.net/'),
              "--homepage wants the project's page starting with https://"),
@@ -436,7 +547,7 @@ class SignedRelease(unittest.TestCase):
             with self.subTest(what):
                 out = self.tmp / f"out-{what.replace(' ', '-')}"
                 run = checked(self, release(out, '--sign', self.pfx(password), *options(),
-                                            '--url', URL, env=env, path=self.spy))
+                                            '--url', GITHUB_URL, env=env, path=self.spy))
                 folder = os.path.join(out, 'unpacked')
                 unpack(os.path.join(out, ZIP_NAME), folder)
                 exe = os.path.join(folder, 'tipball.exe')

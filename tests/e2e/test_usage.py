@@ -95,26 +95,43 @@ class UsageHelp(tb.TipballTestCase):
         demo = self.wait_demo(launch, usage)
         self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
 
-    def test_clicks_while_the_shell_takes_the_hand_over_change_nothing(self):
+    def test_a_click_while_the_usage_icon_goes_changes_nothing(self):
         s = self.session
-        for held, nim in (('delete', NIM_DELETE), ('add', NIM_ADD)):
-            with self.subTest(held=held):
-                launch, usage, box = self.open_help()
-                since = s.shell.position()
-                s.shell.hold(held)
-                self.close_box(box)
-                hold = s.shell.wait_held(since=since)
-                self.assertEqual((hold['nim'], hold['pid']), (nim, usage['pid']))
-                # The program waits in Shell_NotifyIcon, where a sent click is handled at once;
-                # the send returns when it has been.
-                try:
-                    sent = s.shell.send(usage['hwnd'], usage['callback'], usage['uid'],
-                                        NIN_BALLOONUSERCLICK)
-                finally:
-                    s.shell.release()
-                self.assertTrue(sent['ok'], sent)
-                demo = self.wait_demo(launch, usage)
-                self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
+        launch, usage, box = self.open_help()
+        since = s.shell.position()
+        s.shell.hold('delete')
+        self.close_box(box)
+        hold = s.shell.wait_held(since=since)
+        self.assertEqual((hold['nim'], hold['pid']), (NIM_DELETE, usage['pid']))
+        # The program waits in Shell_NotifyIcon, where a sent click is handled at once; the send
+        # returns when it has been.
+        try:
+            sent = s.shell.send(usage['hwnd'], usage['callback'], usage['uid'],
+                                NIN_BALLOONUSERCLICK)
+        finally:
+            s.shell.release()
+        self.assertTrue(sent['ok'], sent)
+        demo = self.wait_demo(launch, usage)
+        self.assertEqual(self.dismiss(launch, demo), tb.EXIT_BALLOON_GONE)
+
+    def test_a_click_while_the_shell_answers_the_demonstrations_add_opens_notepad(self):
+        # The shell has the demonstration and the user clicks it before the add is answered:
+        # that click is the demonstration's, and Notepad opens.
+        s = self.session
+        launch, usage, box = self.open_help()
+        since = s.shell.position()
+        s.shell.hold('add')
+        self.close_box(box)
+        hold = s.shell.wait_held(since=since)
+        self.assertEqual((hold['nim'], hold['pid']), (NIM_ADD, usage['pid']))
+        before = {w['hwnd'] for w in s.windows()}
+        try:
+            # The program may end inside the send, so its result says nothing here.
+            s.shell.send(usage['hwnd'], usage['callback'], usage['uid'], NIN_BALLOONUSERCLICK)
+        finally:
+            s.shell.release()
+        self.assertEqual(tb.end_code(s, launch), tb.EXIT_CLICKED)
+        self.close_new_notepad(before, visible=True)
 
     def test_a_copy_started_while_the_box_is_open_gives_up(self):
         launch, usage, box = self.open_help()

@@ -134,18 +134,26 @@ def windows(world):
     return wintool(world, 'windows')['windows']
 
 
-def make_window(world, caption, seconds=120, cls=None, hold_clipboard=False):
+def make_window(world, caption, seconds=120, cls=None, hold_clipboard=False, own_clipboard=None,
+                close_on_destroy_clipboard=None):
     """A hidden top-level window with that caption, kept for seconds or until WM_CLOSE.
 
     Returns (its report: hwnd, class, caption, pid, ..., the ToolRun); the messages it receives
     are logged to report['log_path'] (read them with read_jsonl). hold_clipboard: the window
-    holds the clipboard open while it lives (report['clipboard_open'] says it got it)."""
+    holds the clipboard open while it lives (report['clipboard_open'] says it got it).
+    own_clipboard: a text the window puts on the clipboard as its owner (report
+    ['clipboard_owned']); close_on_destroy_clipboard: a window it sends WM_CLOSE to while the
+    program that empties the clipboard waits for its WM_DESTROYCLIPBOARD."""
     log = world.new_file('window', '.jsonl')
     args = ['makewindow', caption, str(seconds), '--log', win_path(log)]
     if cls:
         args += ['--class', cls]
     if hold_clipboard:
         args.append('--hold-clipboard')
+    if own_clipboard is not None:
+        args += ['--own-clipboard', own_clipboard]
+    if close_on_destroy_clipboard is not None:
+        args += ['--close-on-destroy-clipboard', str(close_on_destroy_clipboard)]
     run = wintool_start(world, *args)
     report = run.output()
     report['log_path'] = log

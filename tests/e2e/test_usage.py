@@ -5,6 +5,7 @@ import tipball as tb
 from harness import NIM_ADD, NIM_DELETE, NIN_BALLOONTIMEOUT, NIN_BALLOONUSERCLICK, WM_CLOSE
 
 BOX_CLASS = '#32770'
+WM_DESTROYCLIPBOARD = 0x0307
 
 
 class UsageHelp(tb.TipballTestCase):
@@ -41,6 +42,27 @@ class UsageHelp(tb.TipballTestCase):
         self.assertEqual(tb.end_code(self.session, launch), tb.EXIT_CLICKED)
         # Started with a normal window: it shows up visible.
         self.close_new_notepad(before, visible=True)
+
+    def test_a_close_while_the_help_goes_to_the_clipboard_ends_once_it_is_there(self):
+        # Emptying the clipboard waits for its owner's WM_DESTROYCLIPBOARD, and a close sent to
+        # us meanwhile is handled inside that wait: the help still goes on, then the end.
+        s = self.session
+        launch, usage, box = self.open_help()
+        owner, tool = s.make_window('owns the clipboard', own_clipboard='before',
+                                    close_on_destroy_clipboard=usage['hwnd'])
+        try:
+            self.assertTrue(owner['clipboard_owned'], owner)
+            self.close_box(box)
+            self.assertEqual(tb.end_code(s, launch), tb.EXIT_CLOSED)
+        finally:
+            s.shell.post(owner['hwnd'], WM_CLOSE)
+            tool.result()
+        heard = [m['msg'] for m in harness.read_jsonl(owner['log_path'])]
+        self.assertIn(WM_DESTROYCLIPBOARD, heard)
+        self.assertEqual(self.clipboard(),
+                         (tb.to_ansi(tb.HELP_TEXT, self.locale), tb.HELP_TEXT.encode('utf-16-le')))
+        # The close came before the demonstration.
+        self.assertEqual(len(tb.adds(s, launch)), 1)
 
     def test_a_clipboard_held_by_another_program_leaves_the_help_uncopied(self):
         self.put_text_on_clipboard()

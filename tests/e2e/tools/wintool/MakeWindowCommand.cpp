@@ -1,13 +1,18 @@
 // makewindow CAPTION SECONDS [--class C] [--log F] [--hold-clipboard]
+//            [--own-clipboard TEXT] [--close-on-destroy-clipboard HWND]
 // Creates one hidden top-level window with an exact caption, for tests that need some other
 // program's window to be there. Reports it when ready, then keeps it for SECONDS or until
 // WM_CLOSE. With --log, messages a program would send it (WM_CLOSE, WM_COMMAND, WM_COPYDATA,
-// WM_USER and up) are logged as JSON lines. With --hold-clipboard the window opens the
-// clipboard before it reports and keeps it open as long as it lives, as a program that hangs
-// while it holds the clipboard does.
+// WM_DESTROYCLIPBOARD, WM_USER and up) are logged as JSON lines. With --hold-clipboard the
+// window opens the clipboard before it reports and keeps it open as long as it lives, as a
+// program that hangs while it holds the clipboard does. With --own-clipboard it puts TEXT on
+// the clipboard and stays its owner, so that the next program to empty it sends this window
+// WM_DESTROYCLIPBOARD and waits for it; --close-on-destroy-clipboard then sends WM_CLOSE to HWND
+// from inside that wait, as a close that arrives while a program writes the clipboard.
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "../common/Clock.h"
@@ -25,9 +30,18 @@ using tipball::win32::UniqueWindow;
 
 constexpr UINT_PTR kLifetimeTimer = 1;
 
+constexpr UINT kCloseTimeoutMs = 5000;
+
 bool WorthLogging(UINT msg) {
-    return msg == WM_CLOSE || msg == WM_COMMAND || msg == WM_COPYDATA || msg >= WM_USER;
+    return msg == WM_CLOSE || msg == WM_COMMAND || msg == WM_COPYDATA ||
+           msg == WM_DESTROYCLIPBOARD || msg >= WM_USER;
 }
+
+// What the procedure needs, through the creation parameter.
+struct WindowContext {
+    LineLog* log;
+    HWND closeOnDestroyClipboard;
+};
 
 void LogMessage(LineLog& log, UINT msg, WPARAM wParam, LPARAM lParam) {
     JsonObject o;
@@ -45,16 +59,26 @@ void LogMessage(LineLog& log, UINT msg, WPARAM wParam, LPARAM lParam) {
     log.Write(o.Text());
 }
 
-// The log reaches the procedure through the creation parameter, kept in the window's user data.
+// The context reaches the procedure through the creation parameter, kept in the user data.
 LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* log = reinterpret_cast<LineLog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (log && WorthLogging(msg)) LogMessage(*log, msg, wParam, lParam);
+    auto* context = reinterpret_cast<WindowContext*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (context && context->log && WorthLogging(msg)) {
+        LogMessage(*context->log, msg, wParam, lParam);
+    }
     switch (msg) {
+        case WM_DESTROYCLIPBOARD:
+            // The program that empties the clipboard waits for this answer.
+            if (context && context->closeOnDestroyClipboard) {
+                DWORD_PTR result = 0;
+                static_cast<void>(SendMessageTimeoutW(context->closeOnDestroyClipboard, WM_CLOSE, 0,
+                                                      0, SMTO_NORMAL, kCloseTimeoutMs, &result));
+            }
+            return 0;
         case WM_TIMER:
         case WM_CLOSE:
             // The loop ends and the window's owner destroys it.
@@ -67,12 +91,34 @@ LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// Puts the text on the clipboard with this window as its owner.
+bool OwnClipboard(HWND window, const std::wstring& text) {
+    if (!OpenClipboard(window)) return false;
+    bool placed = false;
+    if (EmptyClipboard()) {
+        const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+            if (void* p = GlobalLock(memory)) {
+                std::memcpy(p, text.c_str(), bytes);
+                GlobalUnlock(memory);
+                placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+            }
+            if (!placed) GlobalFree(memory);
+        }
+    }
+    static_cast<void>(CloseClipboard());
+    return placed && GetClipboardOwner() == window;
+}
+
 }  // namespace
 
 int MakeWindowCommand(const ToolContext& ctx, const Args& args) {
     std::wstring className = L"E2EWindow";
     std::wstring logPath;
     bool holdClipboard = false;
+    std::wstring ownText;
+    bool ownClipboard = false;
+    HWND closeTarget = nullptr;
     Args pos;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == L"--class" && i + 1 < args.size()) {
@@ -81,6 +127,13 @@ int MakeWindowCommand(const ToolContext& ctx, const Args& args) {
             logPath = args[++i];
         } else if (args[i] == L"--hold-clipboard") {
             holdClipboard = true;
+        } else if (args[i] == L"--own-clipboard" && i + 1 < args.size()) {
+            ownClipboard = true;
+            ownText = args[++i];
+        } else if (args[i] == L"--close-on-destroy-clipboard" && i + 1 < args.size()) {
+            std::uint32_t hwnd;
+            if (!ParseU32(args[++i], hwnd)) return kBadUsage;
+            closeTarget = reinterpret_cast<HWND>(static_cast<UINT_PTR>(hwnd));
         } else {
             pos.push_back(args[i]);
         }
@@ -95,8 +148,9 @@ int MakeWindowCommand(const ToolContext& ctx, const Args& args) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = className.c_str();
     if (!RegisterClassExW(&wc)) return kNotDone;
+    WindowContext context{&log, closeTarget};
     UniqueWindow window(CreateWindowExW(0, className.c_str(), pos[0].c_str(), WS_OVERLAPPEDWINDOW,
-                                        0, 0, 200, 100, nullptr, nullptr, wc.hInstance, &log));
+                                        0, 0, 200, 100, nullptr, nullptr, wc.hInstance, &context));
     if (!window) return kNotDone;
     SetTimer(window.get(), kLifetimeTimer, seconds * 1000, nullptr);
 
@@ -106,6 +160,7 @@ int MakeWindowCommand(const ToolContext& ctx, const Args& args) {
     AddWindowFields(ready, window.get());
     ready.Real("t", QpcMs());
     if (holdClipboard) ready.Boolean("clipboard_open", clipboardOpen);
+    if (ownClipboard) ready.Boolean("clipboard_owned", OwnClipboard(window.get(), ownText));
     if (!Emit(ctx, ready.Text())) return kNotDone;
 
     MSG m;

@@ -35,15 +35,21 @@ Gen<Trigger> At() {
     });
 }
 
+// While the program waits in its nth call of that kind, for a run of calls from there.
+Trigger InCall(std::uint32_t message, int nth, bool afterEffect, int runs = 1) {
+    Trigger t;
+    t.kind = Trigger::Kind::DuringShellCall;
+    t.message = message;
+    t.nth = nth;
+    t.afterEffect = afterEffect;
+    t.runs = runs;
+    return t;
+}
+
 Gen<Trigger> DuringShellCall() {
     return gen::apply(
         [](std::uint32_t message, int nth, bool afterEffect) {
-            Trigger t;
-            t.kind = Trigger::Kind::DuringShellCall;
-            t.message = message;
-            t.nth = nth;
-            t.afterEffect = afterEffect;
-            return t;
+            return InCall(message, nth, afterEffect);
         },
         gen::weightedElement<std::uint32_t>({{3, kNimAdd}, {3, kNimDelete}, {1, kNimModify}}),
         gen::weightedOneOf<int>({{3, Uniform(1, 3)}, {1, Uniform(1, 6)}}), gen::arbitrary<bool>());
@@ -89,30 +95,15 @@ Gen<int> Runs() {
 
 // A fault of the nth call of that kind, and of the calls after it for a run.
 Gen<Trigger> OfCall(std::uint32_t message) {
-    return gen::apply(
-        [message](int nth, int runs) {
-            Trigger t;
-            t.kind = Trigger::Kind::DuringShellCall;
-            t.message = message;
-            t.nth = nth;
-            t.runs = runs;
-            return t;
-        },
-        gen::weightedOneOf<int>({{3, Uniform(1, 3)}, {1, Uniform(1, 8)}}), Runs());
+    return gen::apply([message](int nth, int runs) { return InCall(message, nth, false, runs); },
+                      gen::weightedOneOf<int>({{3, Uniform(1, 3)}, {1, Uniform(1, 8)}}), Runs());
 }
 
 // The nth call of that kind, before or after it took effect: a restart while a delete waits,
 // a reply lost on the add that follows a restart.
 Gen<Trigger> DuringCall(std::uint32_t message, int first, int last) {
     return gen::apply(
-        [message](int nth, bool afterEffect) {
-            Trigger t;
-            t.kind = Trigger::Kind::DuringShellCall;
-            t.message = message;
-            t.nth = nth;
-            t.afterEffect = afterEffect;
-            return t;
-        },
+        [message](int nth, bool afterEffect) { return InCall(message, nth, afterEffect); },
         Uniform(first, last), gen::arbitrary<bool>());
 }
 

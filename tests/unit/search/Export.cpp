@@ -145,8 +145,8 @@ struct Translation {
 };
 
 // The last event before `at` that the harness can see, and where the replay then acts.
-std::optional<Anchor> LastSeen(const std::vector<Happened>& t, const CallNumbers& n,
-                               std::size_t at, std::string& why, std::string& category) {
+std::optional<Anchor> LastSeen(const std::vector<Happened>& t, const CallNumbers& n, std::size_t at,
+                               std::string& why, std::string& category) {
     for (std::size_t i = at; i-- > 0;) {
         switch (t[i].kind) {
             case HK::ShellCallEnds: {
@@ -157,8 +157,9 @@ std::optional<Anchor> LastSeen(const std::vector<Happened>& t, const CallNumbers
                 return Anchor{Anchor::Kind::Box};
             case HK::BoxClosed:
                 category = "after the help's box closed, before the next shell call";
-                why = "comes after the help's box closed and before the program's next shell "
-                      "call, where the replay cannot hold the program";
+                why =
+                    "comes after the help's box closed and before the program's next shell "
+                    "call, where the replay cannot hold the program";
                 return std::nullopt;
             case HK::AppWindowCreated:
                 return Anchor{Anchor::Kind::Windows};
@@ -220,10 +221,9 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
                 tr.happening.when = DuringCall(anchor->message, anchor->nth, true);
                 break;
             case Anchor::Kind::Box: {
-                const auto opened = std::find_if(t.begin(), t.begin() + static_cast<long>(i),
-                                                 [](const Happened& e) {
-                                                     return e.kind == HK::BoxOpened;
-                                                 });
+                const auto opened =
+                    std::find_if(t.begin(), t.begin() + static_cast<long>(i),
+                                 [](const Happened& e) { return e.kind == HK::BoxOpened; });
                 // Just after the box opened: at its loop's next turn.
                 tr.happening.when = AtTime(opened->time - base.start + 1);
                 break;
@@ -353,9 +353,8 @@ Export Prepare(const Schedule& schedule) {
                                             [](const Translated& h) { return h.windowsLatency; });
     for (const std::uint32_t latency : {0u, windowsLatency ? kWindowsLatencyMs : 0u}) {
         for (const std::uint32_t hold : {0u, kHoldMs}) {
-            const FakeRun r = latency == 0 && hold == 0 ? played
-                                                        : RunFake(Variant(schedule, tr, latency,
-                                                                          hold));
+            const FakeRun r =
+                latency == 0 && hold == 0 ? played : RunFake(Variant(schedule, tr, latency, hold));
             if (!SameFacts(r.outcome, base.outcome)) {
                 e.category = e.dropped = "acting where the harness can see the program (" +
                                          std::string(latency ? "the windows seen late, " : "") +

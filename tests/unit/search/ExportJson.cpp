@@ -136,12 +136,13 @@ const char* AnchorName(Anchor::Kind k) {
 std::string HappeningJson(const Happening& h) {
     std::ostringstream o;
     const Trigger& t = h.when;
-    o << "{\"kind\": " << Quote(HappeningName(h.kind)) << ", \"when\": {\"kind\": "
-      << Quote(TriggerName(t.kind)) << ", \"at\": " << t.at << ", \"message\": "
-      << Quote(CallName(t.message)) << ", \"nth\": " << t.nth << ", \"runs\": " << t.runs
-      << ", \"after_effect\": " << Bool(t.afterEffect) << ", \"position\": " << t.position
-      << "}, \"code\": " << h.code << ", \"ms\": " << h.ms << ", \"to_host\": " << Bool(h.toHost)
-      << ", \"box_first\": " << Bool(h.boxFirst) << ", \"ends\": " << Bool(h.ends) << "}";
+    o << "{\"kind\": " << Quote(HappeningName(h.kind))
+      << ", \"when\": {\"kind\": " << Quote(TriggerName(t.kind)) << ", \"at\": " << t.at
+      << ", \"message\": " << Quote(CallName(t.message)) << ", \"nth\": " << t.nth
+      << ", \"runs\": " << t.runs << ", \"after_effect\": " << Bool(t.afterEffect)
+      << ", \"position\": " << t.position << "}, \"code\": " << h.code << ", \"ms\": " << h.ms
+      << ", \"to_host\": " << Bool(h.toHost) << ", \"box_first\": " << Bool(h.boxFirst)
+      << ", \"ends\": " << Bool(h.ends) << "}";
     return o.str();
 }
 
@@ -149,7 +150,8 @@ std::string ScheduleJson(const Schedule& s) {
     std::ostringstream o;
     std::ostringstream text;
     text << s;
-    o << "{\"code_page\": " << s.codePage << ", \"arguments\": " << Quote(ArgumentsName(s.arguments))
+    o << "{\"code_page\": " << s.codePage
+      << ", \"arguments\": " << Quote(ArgumentsName(s.arguments))
       << ", \"display_time\": " << Quote(s.displayTime)
       << ", \"click_start\": " << Quote(StartName(s.clickStart))
       << ", \"clipboard_held\": " << Bool(s.clipboardHeld)
@@ -182,8 +184,8 @@ std::string ReplayJson(const Replay& r) {
     for (std::size_t i = 0; i < r.steps.size(); ++i) {
         const Step& s = r.steps[i];
         o << (i ? ", " : "") << "{\"anchor\": {\"kind\": " << Quote(AnchorName(s.anchor.kind))
-          << ", \"message\": " << Quote(CallName(s.anchor.message))
-          << ", \"nth\": " << s.anchor.nth << "}, \"number\": " << s.number;
+          << ", \"message\": " << Quote(CallName(s.anchor.message)) << ", \"nth\": " << s.anchor.nth
+          << "}, \"number\": " << s.number;
         if (s.happening) {
             o << ", \"happening\": " << HappeningJson(*s.happening)
               << ", \"text\": " << Quote(Describe(*s.happening, s.number));
@@ -204,9 +206,9 @@ std::string ReplayJson(const Replay& r) {
 
 std::string Json(const Export& e, std::uint64_t seed, std::size_t index) {
     std::ostringstream o;
-    o << "{\"seed\": " << seed << ", \"index\": " << index
-      << ", \"key\": " << Quote(std::to_string(seed) + ":" + std::to_string(index) + ":" +
-                                std::to_string(e.schedule.codePage))
+    o << "{\"seed\": " << seed << ", \"index\": " << index << ", \"key\": "
+      << Quote(std::to_string(seed) + ":" + std::to_string(index) + ":" +
+               std::to_string(e.schedule.codePage))
       << ", \"schedule\": " << ScheduleJson(e.schedule) << ", \"fake\": " << OutcomeJson(e.outcome);
     if (e.replay) {
         o << ", \"replay\": " << ReplayJson(*e.replay);

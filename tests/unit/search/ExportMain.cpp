@@ -33,8 +33,8 @@ rc::Random StreamOf(std::uint64_t seed, unsigned codePage) {
 
 int main(int argc, char** argv) {
     std::uint64_t count = 0, seed = 0, codePage = 0, only = 0;
-    if ((argc != 5 && argc != 6) || !ParseNumber(argv[1], count) ||
-        !ParseNumber(argv[2], seed) || !ParseNumber(argv[3], codePage) ||
+    if ((argc != 5 && argc != 6) || !ParseNumber(argv[1], count) || !ParseNumber(argv[2], seed) ||
+        !ParseNumber(argv[3], codePage) ||
         (codePage != 936 && codePage != 1252 && codePage != 65001) ||
         (argc == 6 && (!ParseNumber(argv[5], only) || only >= count))) {
         std::cerr << "usage: schedule_export COUNT SEED CODEPAGE(936|1252|65001) OUT.json "

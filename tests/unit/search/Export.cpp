@@ -31,6 +31,8 @@ const char* CallName(std::uint32_t message) {
 
 std::string RecordName(const testing::ShellRecord& r, testing::FakePlatform& p) {
     const auto shown = [&p](std::u16string_view text) { return p.FromAnsi(p.ToAnsi(text)); };
+    // A shell reads a record's balloon texts only when its flags name them.
+    if ((r.uFlags & kNifInfo) == 0) return "no balloon";
     if (r.info.empty() && r.infoTitle.empty()) return "icon only";
     if (r.infoTitle == shown(expected::kUsageTitle)) return "usage";
     if (r.infoTitle == shown(expected::kDemoTitle)) return "demonstration";
@@ -270,15 +272,33 @@ Schedule Variant(const Schedule& s, const Translation& tr, std::uint32_t latency
     return v;
 }
 
-// The steps in the order the replay's version met them on the fake.
+// The steps in the order the replay's version met them on the fake, each with the calls the
+// replay holds that were under way then.
 std::vector<Step> StepsOf(const FakeRun& run, const Translation& tr) {
+    std::vector<std::pair<std::uint32_t, int>> held;
+    for (const Translated& h : tr.happenings) {
+        if (h.anchor.kind == Anchor::Kind::Call) held.push_back({h.anchor.message, h.anchor.nth});
+    }
+    const auto isHeld = [&held](const std::pair<std::uint32_t, int>& call) {
+        return std::find(held.begin(), held.end(), call) != held.end();
+    };
     std::vector<Step> steps;
-    for (const Happened& e : run.timeline) {
+    std::vector<std::pair<std::uint32_t, int>> open;
+    const CallNumbers n = NumberCalls(run.timeline);
+    for (std::size_t i = 0; i < run.timeline.size(); ++i) {
+        const Happened& e = run.timeline[i];
+        if (e.kind == HK::ShellCallBegins) {
+            open.push_back(n.byBegin.at(i));
+        } else if (e.kind == HK::ShellCallEnds && !open.empty()) {
+            open.pop_back();
+        }
+        std::vector<std::pair<std::uint32_t, int>> openHeld;
+        std::copy_if(open.begin(), open.end(), std::back_inserter(openHeld), isHeld);
         if (e.kind == HK::HappeningBegins && e.message <= tr.happenings.size()) {
             const Translated& h = tr.happenings[e.message - 1];
-            steps.push_back({h.anchor, h.happening, h.number});
+            steps.push_back({h.anchor, h.happening, h.number, openHeld});
         } else if (e.kind == HK::BoxClosed && e.byOk) {
-            steps.push_back({Anchor{Anchor::Kind::Ok}, std::nullopt, 0});
+            steps.push_back({Anchor{Anchor::Kind::Ok}, std::nullopt, 0, openHeld});
         }
     }
     return steps;

@@ -16,7 +16,8 @@ namespace tipball::search {
 struct CallSeen {
     std::string message;  // "add", "modify" or "delete"
     // What the record carried: "balloon" (the request's), "usage", "demonstration", "error",
-    // "icon only" (a re-add while the help is open).
+    // "icon only" (a re-add while the help is open), "no balloon" (flags without NIF_INFO: the
+    // question whether the shell holds the icon).
     std::string record;
     bool answer = false;
 };
@@ -57,6 +58,8 @@ struct Step {
     // none.
     std::optional<Happening> happening;
     std::size_t number = 0;  // the happening's number in the schedule as drawn, from 1
+    // The held calls under way when it comes, outermost first: the replay lets the others go.
+    std::vector<std::pair<std::uint32_t, int>> open;
 };
 
 // A call's fault the stand-in plays: "refuse" an add or a delete, "takefalse" an add.

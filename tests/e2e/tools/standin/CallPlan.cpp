@@ -14,8 +14,9 @@ bool PlannedAnswer(const CallPlan& plan, DWORD nim, std::uint32_t number, TrayIc
         answer = {FALSE, "refused"};
         return true;
     }
-    // Taken but answered FALSE, as a reply that timed out; an add of an icon held fails anyway.
-    if (nim != NIM_ADD) return false;
+    // Taken but answered FALSE, as a reply that timed out; an add of an icon held fails anyway,
+    // and a shell that refuses every add takes none.
+    if (nim != NIM_ADD || icons.refuseAll || icons.refuseNext > 0) return false;
     answer = {FALSE, icons.up.insert(key).second ? "takefalse" : "shell"};
     return true;
 }

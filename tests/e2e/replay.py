@@ -426,7 +426,7 @@ class ScheduleRun:
                           'record': record_name(r, s.locale), 'answer': bool(r['answer'])})
         if self.holder:
             report, tool = self.holder
-            self.self.post(report['hwnd'], WM_CLOSE)
+            self.post(report['hwnd'], WM_CLOSE)
             tool.result()
             self.holder = None
         board = s.wintool('clipboard')

@@ -90,7 +90,8 @@ bool Plan(const std::vector<std::wstring>& w, CallPlan& plan) {
         return true;
     }
     if (w.size() == 3 && w[1] == L"takefalse" && ParseU32(w[2], n)) {
-        plan.faults[{static_cast<DWORD>(NIM_ADD), n}] = CallPlan::Fault::TakeFalse;
+        // A refusal planned for the same add wins: a shell that refuses an add takes nothing.
+        plan.faults.emplace(CallPlan::CallKey{NIM_ADD, n}, CallPlan::Fault::TakeFalse);
         return true;
     }
     return false;

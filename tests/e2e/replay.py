@@ -66,9 +66,9 @@ class Ended(Exception):
 
 # ----- the export ------------------------------------------------------------------------------
 
-def export(count, seed, code_page, out, index=None):
+def export(count, seed, code_page, out, index=None, program=EXPORT):
     """Runs schedule_export; its document, and what it printed."""
-    args = [EXPORT, str(count), str(seed), str(code_page), out]
+    args = [program, str(count), str(seed), str(code_page), out]
     if index is not None:
         args.append(str(index))
     done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -574,6 +574,8 @@ def main():
                         'code page')
     parser.add_argument('--exe-dir', default=os.path.join(harness.REPO, 'build', 'win'))
     parser.add_argument('--work-dir')
+    parser.add_argument('--export', default=EXPORT, help='the schedule_export to run (default: '
+                        'the native build\'s)')
     parser.add_argument('-v', '--verbose', action='store_true')
     args = parser.parse_args()
 
@@ -583,7 +585,7 @@ def main():
     if args.only:
         seed, index, code_page = (int(x) for x in args.only.split(':'))
         out = os.path.join(work, 'replay-only.json')
-        document, _ = export(index + 1, seed, code_page, out, index)
+        document, _ = export(index + 1, seed, code_page, out, index, args.export)
         entry = document['schedules'][0]
         if 'replay' not in entry:
             print('%s was dropped at export: %s' % (args.only, entry['dropped']))
@@ -592,7 +594,8 @@ def main():
     else:
         for locale in args.locale or ['zh', 'en', 'hi']:
             out = os.path.join(work, 'replay-%s.json' % locale)
-            document, printed = export(args.count, args.seed, CODE_PAGES[locale], out)
+            document, printed = export(args.count, args.seed, CODE_PAGES[locale], out,
+                                       program=args.export)
             print(printed.rstrip(), flush=True)
             plans.append((locale, choose(document, args)))
 

@@ -61,6 +61,7 @@ class TipBall final : public WindowEventHandler {
     // usage icon after a delete it did not answer, or the icon-only add of a restart during the
     // help. Until then, any icon of ours that the shell holds carries the current balloon.
     bool OtherIconMayBeUp = false;
+    unsigned ShellRestarts = 0;  // TaskbarCreated broadcasts heard
     // Set once the program has decided to end: from then on no event changes anything.
     bool Ending = false;
     // From the click on the usage balloon until the demonstration's add is answered: no tray

@@ -26,9 +26,11 @@ bool TipBall::DeleteIcon() {
     // Answered, the delete took our one icon away; unanswered, whatever was up may still be, and
     // it is not the balloon that comes next. An icon-only add made while the delete waits (a
     // restart) comes after it, and may be up either way.
+    // A restart meanwhile leaves no icon of ours from before it: only what we added since.
     OtherIconMayBeUp = false;
+    const unsigned restartsBefore = ShellRestarts;
     const bool deleted = platform.ShellNotifyIconA(kNimDelete, ToAnsiRecord(Notify, platform));
-    if (!deleted) OtherIconMayBeUp = true;
+    if (!deleted && ShellRestarts == restartsBefore) OtherIconMayBeUp = true;
     IconUp = false;
     return deleted;
 }
@@ -39,7 +41,11 @@ void TipBall::KeepIconUp() {
     // second add of an icon it holds: ask first, with a modify that changes nothing.
     NotifyRecord question = Notify;
     question.uFlags = 0;
-    if (platform.ShellNotifyIconA(kNimModify, ToAnsiRecord(question, platform))) {
+    const unsigned restartsBefore = ShellRestarts;
+    const bool held = platform.ShellNotifyIconA(kNimModify, ToAnsiRecord(question, platform));
+    // A restart meanwhile made the answer one of the old shell's, and added the icon again.
+    if (ShellRestarts != restartsBefore) return;
+    if (held) {
         // While nothing else of ours can be up, the icon the shell holds is this balloon's.
         if (ShellTookBalloon || !OtherIconMayBeUp) {
             IconUp = true;
@@ -58,6 +64,8 @@ void TipBall::TaskbarCreated() {
     // This runs inside the window procedure: nothing may escape it.
     try {
         // A new shell holds none of our icons; before our first add there is nothing to restore.
+        ++ShellRestarts;
+        OtherIconMayBeUp = false;
         if (Ending || Notify.cbSize == 0) return;
         if (ShowingHelp) {
             // The user clicked the usage balloon already: bring back its icon, not the balloon,

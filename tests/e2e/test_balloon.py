@@ -120,6 +120,9 @@ class ErrorBalloons(tb.TipballTestCase):
         icon = tb.write_icon(os.path.join(folder, 'a.ico'))
         os.makedirs(os.path.join(folder, 'sub'), exist_ok=True)
         tb.write_icon(os.path.join(folder, 'sub', 'b.ico'))
+        # What a lone half of a pair would become in UTF-8 without care: U+FFFD, which a file
+        # name can hold.
+        tb.write_icon(os.path.join(folder, '\ufffd.ico'))
         not_an_icon = os.path.join(folder, 'notes.txt')
         with open(not_an_icon, 'w') as f:
             f.write('not an icon\n')
@@ -138,6 +141,7 @@ class ErrorBalloons(tb.TipballTestCase):
             # has a backslash for U+FF3C and a colon for U+FF1A.
             ('5000;;T;;text;;;;%s\uff3cb.ico' % win(os.path.join(folder, 'sub')), tb.ICON_ERROR),
             ('5000;;T;;text;;;;%s' % win(icon).replace(':', '\uff1a', 1), tb.ICON_ERROR),
+            ('5000;;T;;text;;;;%s' % win(os.path.join(folder, '\ud800.ico')), tb.ICON_ERROR),
         ]
         for arguments, error in cases:
             with self.subTest(arguments=arguments):

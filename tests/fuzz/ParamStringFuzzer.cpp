@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "FakePlatform.h"
 #include "FuzzInput.h"
 #include "RunInvariants.h"
 #include "app/TipBall.h"
+#include "fake/FakePlatform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 
 namespace tipball::fuzz {
 

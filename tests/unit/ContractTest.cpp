@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../contract/ContractCases.h"
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 
 namespace tipball {
 namespace {

@@ -189,6 +189,59 @@ TEST(IconUpkeep, PutsTheBalloonUpAfreshWhenTheIconTheShellHoldsIsNotItsOwn) {
     }
 }
 
+// The usage icon's delete went unanswered, so an icon of ours the shell holds might be that one;
+// but a new shell holds nothing from before it. What it holds after the restart is the
+// demonstration's, however many deletes it refuses.
+TEST(IconUpkeep, TrustsWhatANewShellHoldsAfterAnUnansweredDelete) {
+    const struct {
+        const char* name;
+        bool duringTheDelete;  // the restart comes while the hold's delete of that icon waits
+    } cases[] = {
+        {"a restart during the demonstration's hold", false},
+        {"a restart while the demonstration's hold deletes the icon the shell holds", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.TrayEventAt(kStart + 300, 0x405);
+        platform.whileMessageBoxOpen = [&platform] { platform.refuseDeletes = 1000; };
+        const auto restart = [&platform] {
+            platform.takeAddsButFail = 1;  // the new shell takes the re-add but its reply is lost
+            platform.DeliverShellRestart();
+        };
+        if (c.duringTheDelete) {
+            int deletes = 0;  // the first is the usage icon's, the second the hold's
+            platform.whileShellCall = [&, deletes](std::uint32_t message) mutable {
+                if (message == kNimDelete && ++deletes == 2) restart();
+            };
+        } else {
+            platform.At(kStart + 600, restart);
+        }
+        EXPECT_EQ(RunProgram(platform, u""), 0u);
+        EXPECT_EQ(testing::ReadRecord(Only(platform, kNimAdd).back().record, platform).infoTitle,
+                  expected::kDemoTitle);
+    }
+}
+
+// The old shell's answer to the question says nothing of the new one, which holds nothing of
+// ours: a balloon it refuses every time was never shown.
+TEST(IconUpkeep, TakesNoAnswerOfAShellThatRestartedMeanwhile) {
+    FakePlatform platform;
+    platform.TrayEventAt(kStart + 300, 0x405);
+    // The usage icon stays, and the shell takes none of the demonstration's adds.
+    platform.whileMessageBoxOpen = [&platform] {
+        platform.refuseDeletes = 1000;
+        platform.refuseAdds = 1000;
+    };
+    platform.whileShellCallRuns = FakePlatform::During::AfterEffect;
+    platform.whileShellCall = [&platform](std::uint32_t message) {
+        if (message == kNimModify && platform.Calls(kNimModify) == 1) {
+            platform.DeliverShellRestart();
+        }
+    };
+    EXPECT_EQ(RunProgram(platform, u""), 5u);
+}
+
 // A busy shell may take an add and never answer it. While nothing of ours but this balloon was
 // ever added, an icon of ours that the shell holds is this balloon: it was shown, and the run
 // must not end as if the shell had never taken it.

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "FakePlatform.h"
 #include "balloon/NotifyRecord.h"
+#include "fake/FakePlatform.h"
 
 namespace tipball {
 namespace {

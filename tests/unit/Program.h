@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 
 namespace tipball::testing {
 

@@ -210,10 +210,22 @@ bool Facts::Accepted(const Balloon& b) const {
 }
 
 bool Facts::Told(const Balloon& b) const {
-    for (std::size_t i = 0; i < platform.shellCalls.size(); ++i) {
-        const testing::ShellCall& c = platform.shellCalls[i];
-        if (!c.answer) continue;
-        if (c.message == kNimAdd ? Carries(i, b) : c.heldAdd != kNone && Carries(c.heldAdd, b)) {
+    // An add answered TRUE tells. A modify answered TRUE says only that an icon of ours is up:
+    // it tells when every icon of ours the shell could hold then carries that balloon, that
+    // is every add made since the shell last held none (a restart, or a delete it answered).
+    std::vector<std::size_t> couldHold;
+    for (const Happened& h : t) {
+        if (h.kind == K::ShellRestarted) couldHold.clear();
+        if (h.kind != K::ShellCallBegins || h.index == kNone) continue;
+        const testing::ShellCall& c = platform.shellCalls[h.index];
+        if (c.message == kNimAdd) {
+            if (c.answer && Carries(h.index, b)) return true;
+            couldHold.push_back(h.index);
+        } else if (c.message == kNimDelete && c.answer) {
+            couldHold.clear();
+        } else if (c.message == kNimModify && c.answer && !couldHold.empty() &&
+                   std::all_of(couldHold.begin(), couldHold.end(),
+                               [&](std::size_t add) { return Carries(add, b); })) {
             return true;
         }
     }
@@ -241,8 +253,13 @@ std::size_t Facts::FirstAddEnd(const Balloon* b) const {
 }
 
 std::size_t Facts::FirstAdd(const Balloon* b) const {
-    const std::size_t end = FirstAddEnd(b);
-    return end == kNone ? kNone : Begin(end);
+    // By its start: a call that the program ends inside never returns.
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind != K::ShellCallBegins || t[i].message != kNimAdd) continue;
+        if (t[i].index == kNone || (b && !Carries(t[i].index, *b))) continue;
+        return i;
+    }
+    return kNone;
 }
 
 std::size_t Facts::Begin(std::size_t end) const {
@@ -276,8 +293,9 @@ std::string Facts::Culprit(std::size_t at) const {
 
 std::string Facts::Fired() const {
     std::string out;
+    std::set<std::uint32_t> named;  // a happening over a run of calls is named once
     for (const Happened& h : t) {
-        if (h.kind != K::HappeningBegins) continue;
+        if (h.kind != K::HappeningBegins || !named.insert(h.message).second) continue;
         out += (out.empty() ? "" : "; ") + Name(h.message);
     }
     return out.empty() ? "no happening came" : "happenings that came: " + out;

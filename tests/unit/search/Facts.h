@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "FakePlatform.h"
 #include "Program.h"
+#include "fake/FakePlatform.h"
 #include "search/Properties.h"
 #include "search/Runner.h"
 #include "search/Schedule.h"

@@ -241,8 +241,9 @@ Gen<std::uint32_t> ClockStart() {
 
 }  // namespace
 
-Gen<Schedule> Schedules() {
+Gen<Schedule> Schedules(unsigned codePage) {
     return gen::build<Schedule>(
+        gen::set(&Schedule::codePage, gen::just(codePage)),
         gen::set(&Schedule::arguments, gen::weightedElement<Arguments>({
                                            {2, Arguments::Balloon},
                                            {3, Arguments::BalloonWithCommand},

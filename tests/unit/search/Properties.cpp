@@ -127,6 +127,10 @@ class Checks {
         if (f.Count(K::ClipboardWritten) > 1) {
             Fail(p, "the clipboard was written more than once; " + f.Fired());
         }
+        // Once emptied, it holds the help: a close meanwhile waits for the write.
+        if (f.Count(K::ClipboardEmptied) > f.Count(K::ClipboardWritten)) {
+            Fail(p, "the clipboard was emptied and the help never placed on it; " + f.Fired());
+        }
         for (std::size_t i = 0; i < f.t.size(); ++i) {
             if (f.t[i].kind != K::ClipboardOpened) continue;
             for (std::size_t k = 0; k < i; ++k) {
@@ -200,6 +204,8 @@ class Checks {
                 } else if (f.FirstAddEnd(nullptr) != kNone &&
                            f.t[f.ended].time - f.t[f.FirstAddEnd(nullptr)].time < b.displayMs) {
                     Fail(p, exit + " before " + b.name + "'s display time ran out; " + f.Fired());
+                } else {
+                    KeptTrying(exit);
                 }
                 return;
             case 6:
@@ -328,6 +334,41 @@ class Checks {
             if (f.t[i].kind == K::ForeignCaptionRead && f.Newer(f.t[i].window)) return true;
         }
         return false;
+    }
+
+    // The README: tipball keeps trying for the whole display time. A second between a refused
+    // try and the next, or the end, is a program that stopped asking; the help's box, which
+    // holds the program, and the icon alone that a restart brings back meanwhile are no tries.
+    void KeptTrying(const std::string& exit) {
+        constexpr std::uint32_t kLongestPause = 1000;
+        std::size_t last = kNone;  // the end of the last try the shell refused
+        const std::size_t until = std::min(f.platform.endDecidedAt, f.t.size());
+        for (std::size_t i = 0; i <= until && i < f.t.size(); ++i) {
+            const Happened& h = f.t[i];
+            if (h.kind == K::BoxOpened) last = kNone;
+            const bool call = h.kind == K::ShellCallBegins || h.kind == K::ShellCallEnds;
+            if (call && h.index != kNone && h.message == kNimAdd && !f.CarriesABalloon(h.index)) {
+                continue;
+            }
+            const bool tryBegins = h.kind == K::ShellCallBegins && h.message == kNimAdd;
+            if ((tryBegins || i == until) && last != kNone &&
+                h.time - f.t[last].time > kLongestPause) {
+                return Fail(Property::ExitCodes,
+                            exit + " after the program asked the shell nothing for " +
+                                Ms(f.t[last].time, h.time) + ", " + f.Culprit(i));
+            }
+            if (h.kind == K::ShellCallEnds && h.index != kNone) {
+                // A question or a delete on the way to the next try is asking all the same.
+                const bool answered = f.platform.shellCalls[h.index].answer;
+                if (h.message == kNimAdd) {
+                    last = answered ? kNone : i;
+                } else if (h.message == kNimModify && answered) {
+                    last = kNone;  // it holds the icon
+                } else if (last != kNone) {
+                    last = i;
+                }
+            }
+        }
     }
 
     void GaveUpWaiting(const std::string& exit) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "search/Runner.h"
 #include "search/Schedule.h"
 

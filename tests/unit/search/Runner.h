@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "search/Schedule.h"
 
 namespace tipball::search {

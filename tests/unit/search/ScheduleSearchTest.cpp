@@ -7,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "search/Generate.h"
 #include "search/Properties.h"
 #include "search/Runner.h"
@@ -15,9 +15,11 @@
 namespace tipball::search {
 namespace {
 
-// The unit run draws this many schedules from a fixed seed, so that it is the same every time;
-// RC_PARAMS overrides either ("max_success=100000", "seed=..."), as scripts/search.sh does.
-constexpr int kSchedules = 1000;
+// The unit run draws this many schedules in each code page, from a fixed seed of its own, so
+// that it is the same every time; RC_PARAMS overrides either ("max_success=100000",
+// "seed=..."), as scripts/search.sh does. 5000 a code page finds every fault planted so far
+// that 20,000 schedules of one code page found, the rarest after 3,690.
+constexpr int kSchedules = 5000;
 constexpr std::uint64_t kSeed = 20261224;
 
 rc::detail::Configuration SearchConfiguration(unsigned codePage) {
@@ -42,9 +44,8 @@ TEST_P(ScheduleSearch, EveryScheduleKeepsEveryPromise) {
     std::map<std::uint32_t, int> exitCodes;
     int helpShown = 0;
     const auto property = [&] {
-        Schedule schedule = *Schedules();
-        schedule.codePage = codePage;
-        testing::FakePlatform platform(codePage);
+        const Schedule schedule = *Schedules(codePage);
+        testing::FakePlatform platform(schedule.codePage);
         const search::Run run = RunSchedule(schedule, platform);
         if (!pinned) {
             ++exitCodes[run.exitCode];

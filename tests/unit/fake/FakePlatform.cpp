@@ -1,0 +1,67 @@
+// Opposite src/platform/win32/Win32Platform.cpp: the fake's schedule, its faults and its clock.
+#include "fake/FakePlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <new>
+
+namespace tipball::testing {
+
+void FakePlatform::At(std::uint32_t time, std::function<void()> action) {
+    scheduled.push_back({time, std::move(action)});
+}
+
+void FakePlatform::RunDue() {
+    TakeLateAdds(false);
+    // Take the due actions out first: an action may pump again (a nested hold).
+    std::vector<Scheduled> due;
+    auto isDue = [this](const Scheduled& s) {
+        return static_cast<std::int32_t>(now - s.time) >= 0;
+    };
+    std::copy_if(scheduled.begin(), scheduled.end(), std::back_inserter(due), isDue);
+    scheduled.erase(std::remove_if(scheduled.begin(), scheduled.end(), isDue), scheduled.end());
+    for (auto& s : due) s.action();
+}
+
+void FakePlatform::Log(Happened happened) {
+    timeline.push_back(happened);
+}
+
+void FakePlatform::ThrowAt(std::string call, int nth) {
+    throwingCall = std::move(call);
+    throwingCallsLeft = nth;
+}
+
+void FakePlatform::Enter(std::string_view call) {
+    if (callLimit != 0 && ++entered > callLimit) throw RanAway{};
+    if (call != throwingCall || --throwingCallsLeft > 0) return;
+    throwingCall.clear();  // once: what the test reads afterwards works again
+    calls.push_back("throw at " + std::string(call));
+    throw std::bad_alloc();
+}
+
+std::uint32_t FakePlatform::TimeGetTime() {
+    Enter("time");
+    return now;
+}
+
+void FakePlatform::Sleep(std::uint32_t milliseconds) {
+    Enter("sleep");
+    calls.push_back("sleep " + std::to_string(milliseconds));
+    Log({Happened::Kind::Slept, now, milliseconds});
+    now += milliseconds;
+}
+
+std::uint32_t RunToEnd(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const ProcessEnded& ended) {
+        return ended.exitCode;
+    }
+    ADD_FAILURE() << "the program returned instead of ending";
+    return 0xFFFFFFFF;
+}
+
+}  // namespace tipball::testing

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "ExpectedTexts.h"
-#include "FakePlatform.h"
+#include "fake/FakePlatform.h"
 #include "Program.h"
 #include "platform/ShellNumbers.h"
 #include "search/Runner.h"

@@ -2,7 +2,8 @@
 # Runs every test: the format of the C++ files, the README checks, unit tests on Linux (plain,
 # then under ASan + UBSan), the exe's own checks, the release zip (signed and unsigned) and its
 # manifests, two builds of the committed tree that must give the same exe, a 60 s fuzz smoke of
-# the start-up, and the end-to-end runs under Wine in code pages 936, 1252 and 65001.
+# the start-up, the end-to-end runs under Wine in code pages 936, 1252 and 65001, and a sample
+# of the schedule search's schedules replayed there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -37,5 +38,8 @@ bash "$root/scripts/fuzz.sh" 60 || status=1
 
 echo "== end-to-end tests under Wine"
 python3 "$root/tests/e2e/run.py" --exe-dir "$root/build/win" || status=1
+
+echo "== replay: a fixed sample of the search's schedules on the real exe, against the fake's facts"
+python3 "$root/tests/e2e/replay.py" --exe-dir "$root/build/win" 30 20261224 --max-ms 8000 || status=1
 
 exit $status

@@ -115,11 +115,12 @@ class Session(WineWorld):
         """Windows path of one of the test tools, for command lines."""
         return win_path(os.path.join(self.exe_dir, name))
 
-    def start(self, entries, show=None, kill=False, cwd=None, timeout=WAIT_S, env=None):
+    def start(self, entries, show=None, kill=False, cwd=None, timeout=WAIT_S, env=None,
+              windows_env=None):
         """Starts programs through launch.exe; returns a Launch handle at once (programs.start
         tells the options); its log_pos is where the stand-in log stands now."""
         return programs.start(self, entries, show=show, kill=kill, cwd=cwd, timeout=timeout,
-                              env=env, log_pos=self.shell.position())
+                              env=env, log_pos=self.shell.position(), windows_env=windows_env)
 
     def run(self, entries, **options):
         """start() then wait(): the launcher report."""

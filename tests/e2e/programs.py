@@ -70,7 +70,7 @@ class ToolRun:
 
 
 def start(world, entries, show=None, kill=False, cwd=None, timeout=WAIT_S, env=None,
-          log_pos=0):
+          log_pos=0, windows_env=None):
     """Starts programs through launch.exe; returns a Launch handle at once.
 
     entries: a command line, or a list of command lines or (offset_ms, command line).
@@ -79,6 +79,8 @@ def start(world, entries, show=None, kill=False, cwd=None, timeout=WAIT_S, env=N
     cwd: Windows path of the working directory.
     env: extra environment variables for this launch only, over the world's Wine environment
     (the programs inherit them from launch.exe).
+    windows_env: variables launch.exe sets in its own environment before it starts anything,
+    for those Wine sets itself in its first process whatever env says (windir).
     """
     if isinstance(entries, str):
         entries = [entries]
@@ -94,6 +96,8 @@ def start(world, entries, show=None, kill=False, cwd=None, timeout=WAIT_S, env=N
         args += ['--show', str(show)]
     if cwd is not None:
         args += ['--cwd', cwd]
+    for name, value in sorted((windows_env or {}).items()):
+        args += ['--env', '%s=%s' % (name, value)]
     args += [win_path(plan), win_path(result), str(int(timeout * 1000))]
     return Launch(world.spawn(args, env), result, timeout, log_pos, entries)
 

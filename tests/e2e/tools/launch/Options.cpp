@@ -12,6 +12,11 @@ bool ParseOptions(const std::vector<std::wstring>& args, LaunchOptions& options)
             if (!options.setShow) return false;
         } else if (args[i] == L"--cwd" && i + 1 < args.size()) {
             options.cwd = args[++i];
+        } else if (args[i] == L"--env" && i + 1 < args.size()) {
+            const std::wstring& pair = args[++i];
+            const std::size_t equals = pair.find(L'=');
+            if (equals == 0 || equals == std::wstring::npos) return false;
+            options.env.push_back({pair.substr(0, equals), pair.substr(equals + 1)});
         } else {
             pos.push_back(args[i]);
         }

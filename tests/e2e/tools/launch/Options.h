@@ -1,8 +1,10 @@
-// The launcher's command line: [--kill] [--show N] [--cwd DIR] PLANFILE RESULTFILE [TIMEOUT_MS]
+// The launcher's command line: [--kill] [--show N] [--cwd DIR] [--env NAME=VALUE]... PLANFILE
+// RESULTFILE [TIMEOUT_MS]
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct LaunchOptions {
@@ -10,6 +12,9 @@ struct LaunchOptions {
     bool setShow = false;
     std::uint32_t show = 0;  // wShowWindow for every child, when setShow
     std::wstring cwd;        // empty: the launcher's own
+    // Set in the launcher's environment, which every child inherits: Wine sets some variables
+    // (windir) for the first Windows process whatever the Unix environment says.
+    std::vector<std::pair<std::wstring, std::wstring>> env;
     std::wstring plan, result;
     std::uint32_t timeoutMs = 30000;
 };

@@ -47,15 +47,54 @@ std::string IconsJson(const TrayIcons& icons) {
     return JsonArray(items);
 }
 
-// A shell that starts again holds no icons and tells every top-level window so.
-bool Restart(ShellState& state, JsonObject& out) {
+// A shell that starts again holds no icons and tells every top-level window so: posted, or sent
+// as notifications, which reach a program inside a call of its own (SendMessage's wait) at once.
+bool Restart(ShellState& state, bool sent, JsonObject& out) {
     out.Raw("forgot", IconsJson(state.icons));
     state.icons.up.clear();
     UINT message = RegisterWindowMessageW(L"TaskbarCreated");
     out.Num("message", message);
-    BOOL ok = message != 0 && PostMessageW(HWND_BROADCAST, message, 0, 0);
+    BOOL ok = message != 0 && (sent ? SendNotifyMessageW(HWND_BROADCAST, message, 0, 0)
+                                    : PostMessageW(HWND_BROADCAST, message, 0, 0));
     if (!ok) out.Num("error", GetLastError());
     return ok;
+}
+
+bool ParseNim(const std::wstring& word, DWORD& nim) {
+    if (word == L"add")
+        nim = NIM_ADD;
+    else if (word == L"modify")
+        nim = NIM_MODIFY;
+    else if (word == L"delete")
+        nim = NIM_DELETE;
+    else
+        return false;
+    return true;
+}
+
+// plan reset | plan hold NIM N | plan refuse NIM N | plan takefalse N
+bool Plan(const std::vector<std::wstring>& w, CallPlan& plan) {
+    if (w.size() == 2 && w[1] == L"reset") {
+        plan = CallPlan{};
+        return true;
+    }
+    DWORD nim;
+    std::uint32_t n;
+    if (w.size() == 4 && w[1] == L"hold" && ParseNim(w[2], nim) && ParseU32(w[3], n)) {
+        plan.holds.insert({nim, n});
+        return true;
+    }
+    if (w.size() == 4 && w[1] == L"refuse" && ParseNim(w[2], nim) && nim != NIM_MODIFY &&
+        ParseU32(w[3], n)) {
+        plan.faults[{nim, n}] = CallPlan::Fault::Refuse;
+        return true;
+    }
+    if (w.size() == 3 && w[1] == L"takefalse" && ParseU32(w[2], n)) {
+        // A refusal planned for the same add wins: a shell that refuses an add takes nothing.
+        plan.faults.emplace(CallPlan::CallKey{NIM_ADD, n}, CallPlan::Fault::TakeFalse);
+        return true;
+    }
+    return false;
 }
 
 // Runs one parsed command; fills result fields and returns whether it worked.
@@ -111,7 +150,9 @@ bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& 
         state.held.releaseAsked = state.held.depth > 0;
         return true;
     }
-    if (verb == L"restart" && w.size() == 1) return Restart(state, out);
+    if (verb == L"restart" && w.size() == 1) return Restart(state, false, out);
+    if (verb == L"restart" && w.size() == 2 && w[1] == L"sent") return Restart(state, true, out);
+    if (verb == L"plan") return Plan(w, state.plan);
     if (verb == L"icons" && w.size() == 1) {
         out.Raw("icons", IconsJson(icons));
         return true;

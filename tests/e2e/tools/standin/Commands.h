@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../common/LineLog.h"
+#include "CallPlan.h"
 #include "TrayIcons.h"
 #include "platform/win32/UniqueAny.h"
 
@@ -23,6 +24,7 @@ struct ShellState {
     tipball::win32::UniqueWindow tray;
     TrayIcons icons;
     HeldReplies held;
+    CallPlan plan;
 };
 
 void RunCommand(const std::string& line, ShellState& state);

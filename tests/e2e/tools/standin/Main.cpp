@@ -17,8 +17,15 @@
 //                                      commands and other calls still served, until `release`
 //                                      (or 60 s); a 'released' record follows
 //   release                            lets the held reply go; calls off holds not yet met
-//   restart                            forgets every icon and broadcasts TaskbarCreated, as a
-//                                      shell that started again; logs the icons it forgot
+//   plan reset                         counts the calls of each kind from 1 again, and forgets
+//                                      what was planned for them
+//   plan hold add|modify|delete N      holds the reply of the Nth call of that kind, as `hold`
+//   plan refuse add|delete N           the Nth add (delete) answers FALSE and is not carried out
+//   plan takefalse N                   the Nth add is taken but answers FALSE
+//   restart [sent]                     forgets every icon and broadcasts TaskbarCreated, as a
+//                                      shell that started again; logs the icons it forgot.
+//                                      Posted, or with `sent` sent as notifications, which a
+//                                      program waiting in a call of its own handles at once
 //   icons                              logs the icons up (hwnd, uid, whether the window lives)
 //   mark TEXT                          logs TEXT, so a test knows earlier lines have run
 //   quit                               closes the tray window and exits
@@ -93,9 +100,10 @@ void Poll(Standin& standin) {
 
 // Keeps the caller of this call waiting for its reply: serves messages (the poll timer runs the
 // commands, other programs' calls are answered) until the test releases it.
-void HoldReply(ShellState& shell, DWORD nim, const TrayPayload& payload) {
+void HoldReply(ShellState& shell, DWORD nim, std::uint32_t number, const TrayPayload& payload) {
     JsonObject o;
-    o.Str8("event", "hold").Real("t", QpcMs()).Num("nim", nim).Num("hwnd", payload.hwnd);
+    o.Str8("event", "hold").Real("t", QpcMs()).Num("nim", nim).Num("n", number);
+    o.Num("hwnd", payload.hwnd);
     o.Num("pid", WindowPid(ToHwnd(payload.hwnd)));
     shell.log.Write(o.Text());
     ++shell.held.depth;
@@ -118,7 +126,8 @@ void HoldReply(ShellState& shell, DWORD nim, const TrayPayload& payload) {
     shell.held.releaseAsked = false;
     --shell.held.depth;
     JsonObject r;
-    r.Str8("event", "released").Real("t", QpcMs()).Num("nim", nim).Num("hwnd", payload.hwnd);
+    r.Str8("event", "released").Real("t", QpcMs()).Num("nim", nim).Num("n", number);
+    r.Num("hwnd", payload.hwnd);
     r.Boolean("asked", released);
     shell.log.Write(r.Text());
 }
@@ -128,11 +137,17 @@ LRESULT AnswerCopyData(ShellState& shell, HWND sender, const COPYDATASTRUCT& cds
     TrayPayload payload;
     const bool readable = ReadTrayPayload(cds, payload);
     const auto nim = static_cast<DWORD>(cds.dwData);
-    TrayAnswer answer = readable ? AnswerCall(shell.icons, nim, {payload.hwnd, payload.uid})
-                                 : AnswerUnreadable(shell.icons);
+    const std::uint32_t number = readable ? CountCall(shell.plan, nim) : 0;
+    const IconKey key{payload.hwnd, payload.uid};
+    TrayAnswer answer = AnswerUnreadable(shell.icons);
+    if (readable && !PlannedAnswer(shell.plan, nim, number, shell.icons, key, answer)) {
+        answer = AnswerCall(shell.icons, nim, key);
+    }
     // Unless a hold keeps it, the caller's call ends after this: its next try is timed from here.
     shell.log.Write(DescribeCopyData(t, QpcMs(), sender, cds, answer));
-    if (readable && TakeHold(shell.held, nim)) HoldReply(shell, nim, payload);
+    if (readable && (TakeHold(shell.held, nim) || HoldPlanned(shell.plan, nim, number))) {
+        HoldReply(shell, nim, number, payload);
+    }
     return answer.answer;
 }
 

@@ -1,0 +1,618 @@
+#!/usr/bin/env python3
+"""Replays the schedule search's schedules on the real tipball.exe under Wine and compares what
+the program did there with what it did on the fake.
+
+    python3 tests/e2e/replay.py COUNT [SEED] [--locale zh|en|hi] [--max-ms MS] [--limit N]
+    python3 tests/e2e/replay.py --only SEED:INDEX:CODEPAGE
+
+schedule_export (build/native) draws COUNT schedules from SEED in each locale's code page (zh 936,
+en 1252, hi 65001), runs each on the fake and writes its facts and the plan below; the schedules
+it dropped say why. Each kept schedule then runs on the real exe in one Wine session per locale,
+reused for all of that locale's schedules, against the stand-in shell:
+
+- every happening is tied to an event the harness has seen, never to a sleep: the stand-in holds
+  the answer of the program's Nth call of a kind (plan hold) while the replay acts (a tray code
+  or a close sent is handled inside that call, one posted at the next pump, as on the fake); the
+  help's box found open; the program's windows found (its start wait); or before the start;
+- a call's fault is the stand-in's plan for that call (plan refuse, plan takefalse); a missing
+  tray is `refuse all` until the shell restarts; a restart's TaskbarCreated is sent as
+  notifications, as a shell broadcasts it;
+- the replay plays the shell: a tray code reaches the program only while the stand-in holds its
+  icon, and a balloon's codes only while that icon's balloon shows, which 0x403-0x405 end;
+- another copy is a window with our caption (wintool makewindow); the clipboard held is a
+  window holding it open; the click commands are start_probe.exe, which counts its starts, the
+  demonstration's Notepad among them (windir names the probe's folder); a command that cannot
+  start names no file.
+
+The facts read back: the exit code, the shell calls in order (message, which record, answer),
+whether the clipboard was written, the starts of each click command and whether the help's box
+opened. A difference prints the schedule, both sides' facts and the command that replays that
+schedule alone; the exit status is 1 when any schedule differed.
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import harness  # noqa: E402
+import tipball as tb  # noqa: E402
+from harness import HarnessError, WM_CLOSE  # noqa: E402
+
+EXPORT = os.path.join(harness.REPO, 'build', 'native', 'tests', 'unit', 'schedule_export')
+CODE_PAGES = {'zh': 936, 'en': 1252, 'hi': 65001}
+LOCALE_OF = {cp: locale for locale, cp in CODE_PAGES.items()}
+NIMS = {'add': harness.NIM_ADD, 'modify': harness.NIM_MODIFY, 'delete': harness.NIM_DELETE}
+NIM_NAMES = {v: k for k, v in NIMS.items()}
+WM_QUERYENDSESSION, WM_ENDSESSION = 0x11, 0x16
+APP_CLASS, HOST_CLASS = 'TipBallApplication', 'TipBallHost'
+BALLOON_CODES = range(0x402, 0x406)
+# Beyond the fake's own time a run may take this much longer under Wine before the replay
+# gives up waiting (launch.exe kills it then).
+RUN_SLACK_S = 40
+ANCHOR_WAIT_S = 30
+FACTS = ('exit_code', 'calls', 'clipboard_written', 'command_starts', 'notepad_starts',
+         'box_opened')
+
+
+class Ended(Exception):
+    """The program ended before the replay's next step came."""
+
+
+# ----- the export ------------------------------------------------------------------------------
+
+def export(count, seed, code_page, out, index=None, program=EXPORT):
+    """Runs schedule_export; its document, and what it printed."""
+    args = [program, str(count), str(seed), str(code_page), out]
+    if index is not None:
+        args.append(str(index))
+    done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if done.returncode != 0:
+        raise HarnessError('schedule_export failed: %s' % done.stdout)
+    return harness.read_json(out), done.stdout
+
+
+def argument_string(schedule, command):
+    """The argument string the replay starts the program with: the schedule's road, with the
+    click command the replay can count."""
+    time_ = schedule['display_time']
+    road = schedule['arguments']
+    if road == 'usage':
+        return ''
+    if road == 'separator error':
+        return 'no separator'
+    if road == 'empty text error':
+        return time_ + ';;T;;'
+    if road == 'icon error':
+        return time_ + ';;T;;text;;;;C:\\missing.ico'
+    if road == 'balloon':
+        return time_ + ';;T;;text'
+    hidden = '##' if road == 'balloon with hidden command' else ''
+    return '%s;;T;;text;;%s%s' % (time_, command, hidden)
+
+
+# ----- one schedule under Wine -----------------------------------------------------------------
+
+class ScheduleRun:
+    """One schedule's replay in an open session."""
+
+    def __init__(self, session, entry):
+        self.s = session
+        self.shell = session.shell
+        self.entry = entry
+        self.schedule = entry['schedule']
+        self.plan = entry['replay']
+        self.notes = []
+        self.holds = []  # (nim, n) held now, innermost last
+        self.handled_holds = set()  # hold records seen: (nim, n)
+        self.copies = []  # (report, tool) of the copies' windows still there, oldest first
+        self.holder = None
+        self.launch = None
+        self.host = self.app = None
+        self.pid = None
+        self.box = None  # the box's hwnd while the replay knows it open
+        self.box_seen = False
+        self.balloon_ended_at = -1  # stand-in log position of the last balloon-ending code
+        self.tray_missing = self.schedule['tray_missing']
+        self.known_windows = set()
+
+    # ----- the stand-in's commands -----
+
+    def command(self, line, wait=True):
+        """Gives the stand-in a command line; with wait, its 'cmd' record once it ran. A send
+        to the program may not return before the replay acts again (the program's answer waits
+        in a call the stand-in holds meanwhile), so it goes without a wait, and commands that
+        follow it may run first: each is found by its line after the place it was given."""
+        since = self.shell.position()
+        self.shell._append_command(line)
+        if not wait:
+            return None
+        return self.shell.wait_for(
+            lambda rs: next((r for r in rs if r['event'] == 'cmd' and r['line'] == line), None),
+            since=since, what='stand-in command %r' % line)
+
+    def send(self, hwnd, msg, wparam=0, lparam=0):
+        self.command('send %d %d %d %d' % (hwnd, msg, wparam, lparam), wait=False)
+
+    def post(self, hwnd, msg, wparam=0, lparam=0):
+        self.command('post %d %d %d %d' % (hwnd, msg, wparam, lparam))
+
+    # ----- set-up and tear-down -----
+
+    def probe_folder(self, name):
+        folder = os.path.join(self.s.run_dir, 'replay', name)
+        os.makedirs(folder, exist_ok=True)
+        for f in os.listdir(folder):
+            os.remove(os.path.join(folder, f))
+        return folder
+
+    def arrange(self):
+        s, shell = self.s, self.shell
+        for line in ('release', 'answer shell', 'refuse 0', 'takefalse 0', 'plan reset'):
+            self.command(line)
+        if self.tray_missing:
+            self.command('refuse all')
+        for fault in self.plan['faults']:
+            if fault['rule'] == 'takefalse':
+                self.command('plan takefalse %d' % fault['nth'])
+            else:
+                self.command('plan refuse %s %d' % (fault['message'], fault['nth']))
+        for call in sorted({(st['anchor']['message'], st['anchor']['nth'])
+                            for st in self.plan['steps'] if st['anchor']['kind'] == 'call'}):
+            self.command('plan hold %s %d' % call)
+        starts = self.schedule['click_start'] == 'starts'
+        # The click commands: the request's own, and the demonstration's Notepad in windir.
+        self.command_folder = self.probe_folder('command')
+        self.windir = self.probe_folder('windir')
+        self.command_probe = os.path.join(self.command_folder, 'x.exe')
+        self.notepad_probe = os.path.join(self.windir, 'Notepad.exe')
+        if starts:
+            probe = os.path.join(s.exe_dir, 'start_probe.exe')
+            for path in (self.command_probe, self.notepad_probe):
+                with open(probe, 'rb') as src, open(path, 'wb') as dst:
+                    dst.write(src.read())
+        # A command that cannot start names a file that is not there.
+        self.click_command = '"%s"' % harness.win_path(self.command_probe)
+        self.clipboard_put = s.wintool('setclipboard', tb.CLIPBOARD_BEFORE)['ok']
+        if self.schedule['clipboard_held']:
+            self.holder = s.make_window('clipboard holder', seconds=600, hold_clipboard=True)
+        self.known_windows = {w['hwnd'] for w in s.windows()}
+
+    def clean_up(self):
+        shell = self.shell
+        while self.holds:
+            self.release()
+        for report, tool in self.copies + ([self.holder] if self.holder else []):
+            self.post(report['hwnd'], WM_CLOSE)
+            tool.result()
+        self.copies, self.holder = [], None
+        for line in ('answer shell', 'refuse 0', 'takefalse 0', 'plan reset'):
+            self.command(line)
+
+    # ----- what the harness sees -----
+
+    def running(self):
+        return self.launch.popen.poll() is None
+
+    def records(self):
+        return self.shell.log(self.launch)
+
+    def wait(self, probe, what, timeout=ANCHOR_WAIT_S):
+        """Polls probe until it gives something; Ended when the program ends first."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = probe()
+            if value:
+                return value
+            if not self.running():
+                value = probe()
+                if value:
+                    return value
+                raise Ended(what)
+            if time.monotonic() > deadline:
+                raise HarnessError('timed out after %ss waiting for %s' % (timeout, what))
+            time.sleep(harness.POLL_S)
+
+    def learn_windows(self):
+        """Our two windows, once the program has made them."""
+        if self.app and self.host:
+            return True
+        mine = [w for w in self.s.windows() if w['hwnd'] not in self.known_windows and
+                w['class'] in (APP_CLASS, HOST_CLASS)]
+        for w in mine:
+            if w['class'] == APP_CLASS:
+                self.app, self.pid = w['hwnd'], w['pid']
+            else:
+                self.host = w['hwnd']
+        return self.app and self.host
+
+    def hold_record(self, nim, n):
+        return next((r for r in self.records() if r['event'] == 'hold' and r['nim'] == nim and
+                     r['n'] == n), None)
+
+    def icon_held(self):
+        """The stand-in holds our icon now."""
+        if not self.host:
+            return False
+        icons = self.command('icons')['icons']
+        return any(i['hwnd'] == self.host and i['uid'] == 1 for i in icons)
+
+    def balloon_shows(self):
+        """The add that put our icon up carried a balloon, and no code has ended it since."""
+        last = None
+        records = self.records()
+        for i, r in enumerate(records):
+            if r['event'] == 'copydata' and r['nim'] == harness.NIM_ADD and r['hwnd'] == self.host:
+                taken = r['rule'] == 'takefalse' or (r['rule'] == 'shell' and r['answer'])
+                if taken:
+                    last = (i, r)
+        if last is None:
+            return False
+        return last[0] > self.balloon_ended_at and last[1]['info'] != ''
+
+    # ----- holds -----
+
+    def release(self):
+        nim, n = self.holds.pop()
+        self.command('release')
+        self.shell.wait_for(
+            lambda rs: next((r for r in rs if r['event'] == 'released' and r['nim'] == nim and
+                             r['n'] == n), None), since=self.launch, what='the held reply to go')
+
+    def reach(self, open_calls):
+        """Lets go of the holds the step does not come inside, then waits for the ones it does."""
+        wanted = [(NIMS[m], n) for m, n in open_calls]
+        while self.holds and (len(self.holds) > len(wanted) or
+                              self.holds != wanted[:len(self.holds)]):
+            self.release()
+        for nim, n in wanted[len(self.holds):]:
+            self.wait(lambda: self.hold_record(nim, n),
+                      'the hold of %s #%d' % (NIM_NAMES[nim], n))
+            self.holds.append((nim, n))
+            self.handled_holds.add((nim, n))
+            self.learn_host()
+
+    def learn_host(self):
+        if self.host is None:
+            calls = [r for r in self.records() if r['event'] == 'copydata']
+            if calls:
+                self.host, self.pid = calls[0]['hwnd'], calls[0]['pid']
+
+    # ----- the steps -----
+
+    def find_box(self):
+        box = self.s.wintool('dialog', tb.HELP_CAPTION, '--wait', '500')
+        if box.get('found') and box.get('pid') in (self.pid, None):
+            return box
+        return None
+
+    def step(self, step):
+        anchor = step['anchor']['kind']
+        self.reach(step['open'])
+        if anchor == 'windows':
+            self.wait(self.learn_windows, "the program's windows")
+        if anchor in ('box', 'ok') and self.box is None:
+            box = self.wait(self.find_box, "the help's box")
+            self.box, self.box_seen = box['hwnd'], True
+        if anchor == 'ok':
+            self.s.wintool('press', self.box, tb.IDOK)
+            self.box = None
+            return
+        self.act(step['happening'], step['text'])
+
+    def our_windows(self, h, box_first):
+        """Our top-level windows in the order the happening reaches them."""
+        self.learn_windows()
+        windows = [self.host, self.app] if h['to_host'] else [self.app, self.host]
+        if self.box is not None:
+            windows.insert(0 if box_first else len(windows), self.box)
+        return [w for w in windows if w]
+
+    def act(self, h, text):
+        kind, shell = h['kind'], self.shell
+        if kind in ('tray code', 'tray code queued'):
+            code = h['code']
+            if not self.icon_held():
+                self.notes.append('%s: the shell holds no icon of ours' % text)
+                return
+            if (code & 0xFFFF) in BALLOON_CODES:
+                if not self.balloon_shows():
+                    self.notes.append('%s: no balloon of ours shows' % text)
+                    return
+                if (code & 0xFFFF) != 0x402:
+                    self.balloon_ended_at = len(self.records())
+            send = self.send if kind == 'tray code' else self.post
+            send(self.host, tb.CALLBACK, 1, code)
+        elif kind == 'shell restart':
+            if self.tray_missing:
+                self.command('refuse 0')
+                self.tray_missing = False
+            self.command('restart sent')
+        elif kind in ('close sent', 'close posted'):
+            self.learn_windows()
+            window = self.host if h['to_host'] else self.app
+            if window:
+                (self.send if kind == 'close sent' else self.post)(window, WM_CLOSE)
+        elif kind == 'taskkill':
+            # Back to back, as taskkill posts them.
+            posts = []
+            for window in self.our_windows(h, h['box_first']):
+                posts += [window, WM_CLOSE, 0, 0]
+            if posts:
+                self.s.wintool('post', *posts)
+        elif kind == 'session end':
+            windows = self.our_windows(h, True)
+            for window in windows:
+                self.send(window, WM_QUERYENDSESSION)
+            for window in windows:
+                self.send(window, WM_ENDSESSION, 1 if h['ends'] else 0)
+        elif kind == 'copy appears':
+            self.copies.append(self.s.make_window(tb.APP_TITLE, seconds=600))
+        elif kind == 'copy goes':
+            if self.copies:
+                report, tool = self.copies.pop(0)
+                self.post(report['hwnd'], WM_CLOSE)
+                tool.result()
+        elif kind in ('add refused', 'add reply lost', 'delete refused'):
+            pass  # planned with the stand-in before the start
+        else:
+            raise HarnessError('the replay cannot play %s' % text)
+
+    # ----- the run -----
+
+    def run(self):
+        s = self.s
+        self.arrange()
+        try:
+            steps = self.plan['steps']
+            for step in [st for st in steps if st['anchor']['kind'] == 'start']:
+                self.act(step['happening'], step['text'])
+            timeout = self.entry['fake']['ms'] / 1000.0 + RUN_SLACK_S
+            self.launch = tb.start(s, argument_string(self.schedule, self.click_command),
+                                   timeout=timeout,
+                                   windows_env={'windir': harness.win_path(self.windir)})
+            try:
+                for step in steps:
+                    if step['anchor']['kind'] != 'start':
+                        self.step(step)
+            except Ended as e:
+                self.notes.append('the program ended before %s' % e)
+            self.finish()
+            return self.facts()
+        finally:
+            self.clean_up()
+
+    def finish(self):
+        """Lets the program run to its end: every hold goes, a box the fake never opened gets
+        its OK."""
+        while self.holds:
+            self.release()
+        deadline = time.monotonic() + self.launch.timeout_s + harness.WAIT_S
+        quiet_since = time.monotonic()
+        while self.running() and time.monotonic() < deadline:
+            pending = [r for r in self.records() if r['event'] == 'hold' and
+                       (r['nim'], r['n']) not in self.handled_holds]
+            for r in pending:
+                self.handled_holds.add((r['nim'], r['n']))
+                self.notes.append('the program reached %s #%d, which the fake did not hold'
+                                  % (NIM_NAMES[r['nim']], r['n']))
+                self.command('release')
+            if time.monotonic() - quiet_since > 2 + self.entry['fake']['ms'] / 1000.0:
+                self.learn_host()
+                box = self.find_box() if self.pid else None
+                if box:
+                    self.box_seen = True
+                    self.notes.append("the help's box was still open: OK pressed")
+                    s = self.s
+                    s.wintool('press', box['hwnd'], tb.IDOK)
+                quiet_since = time.monotonic()
+            time.sleep(harness.POLL_S)
+        self.result = self.s.wait(self.launch)
+
+    def facts(self):
+        s = self.s
+        process = self.result['processes'][0]
+        records = self.records()
+        calls = []
+        for r in records:
+            if r['event'] != 'copydata' or (self.pid and r['pid'] != self.pid):
+                continue
+            calls.append({'message': NIM_NAMES.get(r['nim'], str(r['nim'])),
+                          'record': record_name(r, s.locale), 'answer': bool(r['answer'])})
+        if self.holder:
+            report, tool = self.holder
+            self.post(report['hwnd'], WM_CLOSE)
+            tool.result()
+            self.holder = None
+        board = s.wintool('clipboard')
+        written = bytes.fromhex(board.get('unicode_hex') or '') != \
+            tb.CLIPBOARD_BEFORE.encode('utf-16-le')
+        if not self.clipboard_put:
+            self.notes.append('the clipboard could not be set before the run')
+        return {
+            'exit_code': None if process['running'] else process['exit_code'],
+            'calls': calls,
+            'clipboard_written': written,
+            'command_starts': self.starts(self.command_probe),
+            'notepad_starts': self.starts(self.notepad_probe),
+            'box_opened': self.box_seen,
+        }
+
+    def starts(self, probe):
+        """How often that probe started: its lines, once no copy of it is still starting."""
+        name = '\\'.join(harness.win_path(probe).split('\\')[-3:])
+        harness.poll_until(lambda: not self.s.processes_with(name), harness.WAIT_S,
+                           'the click command %s to end' % name)
+        return len(harness.read_jsonl(probe + '.starts'))
+
+
+def record_name(r, locale):
+    """Which record a call carried, from its texts as the shell got them."""
+    if not r['flags'] & harness.NIF_INFO:
+        return 'no balloon'  # a shell reads the balloon's texts only when the flags name them
+    title = r.get('infotitle') or ''
+    if not title and not r.get('info'):
+        return 'icon only'
+    for name, text in (('usage', tb.USAGE_TITLE), ('demonstration', tb.DEMO_TITLE),
+                       ('error', tb.ERROR_TITLE)):
+        if title == tb.through_ansi(text, locale, 63):
+            return name
+    return 'balloon' if title == 'T' else 'other'
+
+
+def fake_facts(entry):
+    fake = entry['fake']
+    return {k: fake[k] for k in FACTS}
+
+
+def squeezed(calls):
+    """The calls with each run of one retry repeated (a question the shell says no to, and the
+    add after it) kept once: how many retries fit into a display time is the clock's doing,
+    which the fake counts exactly and Wine to a try or so."""
+    out = []
+    for call in calls:
+        out.append(call)
+        if len(out) >= 4 and out[-4:-2] == out[-2:] and out[-2]['message'] == 'modify':
+            del out[-2:]
+    return out
+
+
+def differences(fake, wine):
+    return [k for k in FACTS if (squeezed(fake[k]) != squeezed(wine[k]) if k == 'calls'
+                                 else fake[k] != wine[k])]
+
+
+def show_calls(calls):
+    calls = squeezed(calls)
+    return ', '.join('%s %s %s' % (c['message'], c['record'], 'TRUE' if c['answer'] else 'FALSE')
+                     for c in calls) or 'none'
+
+
+def show_facts(facts):
+    return ('exit %s; calls: %s; clipboard %s; command started %d, Notepad %d; box %s'
+            % (facts['exit_code'], show_calls(facts['calls']),
+               'written' if facts['clipboard_written'] else 'untouched', facts['command_starts'],
+               facts['notepad_starts'], 'opened' if facts['box_opened'] else 'never opened'))
+
+
+def report_difference(entry, fake, wine, notes, out):
+    key = entry['key']
+    print('DIFFERENT  %s: %s' % (key, ', '.join(differences(fake, wine))), file=out)
+    print('  schedule: ' + entry['schedule']['text'].replace('\n', '\n  '), file=out)
+    steps = [st.get('text', "the box's OK") + ' (' + st['anchor']['kind'] + ')'
+             for st in entry['replay']['steps']]
+    print('  replayed as: ' + ('; '.join(steps) or 'nothing but the start'), file=out)
+    for note in notes:
+        print('  replay: ' + note, file=out)
+    print('  fake: ' + show_facts(fake), file=out)
+    print('  wine: ' + show_facts(wine), file=out)
+    print('  alone: bash scripts/replay.sh --only %s' % key, file=out)
+
+
+# ----- the replay of many ----------------------------------------------------------------------
+
+def replay_locale(locale, entries, args, tally):
+    session = harness.Session(locale, exe_dir=args.exe_dir, work_dir=args.work_dir)
+    started = time.monotonic()
+    session.open()
+    print('replay [%s]: session up in %.1fs, %d schedules' % (locale, time.monotonic() - started,
+                                                              len(entries)), flush=True)
+    try:
+        if not session.tipball:
+            raise HarnessError('tipball.exe not built in %s' % args.exe_dir)
+        for entry in entries:
+            t = time.monotonic()
+            try:
+                run = ScheduleRun(session, entry)
+                wine = run.run()
+            except HarnessError as e:
+                tally['errors'] += 1
+                print('ERROR  %s: %s' % (entry['key'], e), flush=True)
+                print('  schedule: ' + entry['schedule']['text'].replace('\n', '\n  '))
+                print('  alone: bash scripts/replay.sh --only %s' % entry['key'], flush=True)
+                continue
+            fake = fake_facts(entry)
+            tally['replayed'] += 1
+            if differences(fake, wine):
+                tally['different'] += 1
+                report_difference(entry, fake, wine, run.notes, sys.stdout)
+            elif args.verbose:
+                print('same  %s (%.1fs): %s' % (entry['key'], time.monotonic() - t,
+                                                show_facts(wine)), flush=True)
+            sys.stdout.flush()
+    finally:
+        stragglers = session.close()
+    if stragglers:
+        tally['errors'] += 1
+        print('ERROR  [%s] processes left running, killed: %s' % (locale, stragglers))
+
+
+def choose(document, args):
+    """The kept schedules the replay runs: at most --limit, none longer than --max-ms."""
+    kept = [e for e in document['schedules'] if 'replay' in e]
+    if args.max_ms is not None:
+        kept = [e for e in kept if e['fake']['ms'] <= args.max_ms]
+    return kept[:args.limit] if args.limit else kept
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('count', nargs='?', type=int, default=20,
+                        help='schedules drawn in each code page (default 20)')
+    parser.add_argument('seed', nargs='?', type=int, default=20261224)
+    parser.add_argument('--only', help='SEED:INDEX:CODEPAGE, as a difference names it')
+    parser.add_argument('--locale', choices=sorted(CODE_PAGES), action='append')
+    parser.add_argument('--max-ms', type=int,
+                        help='replay only schedules whose fake run lasts at most this long')
+    parser.add_argument('--limit', type=int, help='replay at most this many kept schedules a '
+                        'code page')
+    parser.add_argument('--exe-dir', default=os.path.join(harness.REPO, 'build', 'win'))
+    parser.add_argument('--work-dir')
+    parser.add_argument('--export', default=EXPORT, help='the schedule_export to run (default: '
+                        'the native build\'s)')
+    parser.add_argument('-v', '--verbose', action='store_true')
+    args = parser.parse_args()
+
+    work = args.work_dir or harness.DEFAULT_WORK_DIR
+    os.makedirs(work, exist_ok=True)
+    plans = []
+    if args.only:
+        seed, index, code_page = (int(x) for x in args.only.split(':'))
+        out = os.path.join(work, 'replay-only.json')
+        document, _ = export(index + 1, seed, code_page, out, index, args.export)
+        entry = document['schedules'][0]
+        if 'replay' not in entry:
+            print('%s was dropped at export: %s' % (args.only, entry['dropped']))
+            return 1
+        plans.append((LOCALE_OF[code_page], [entry]))
+    else:
+        for locale in args.locale or ['zh', 'en', 'hi']:
+            out = os.path.join(work, 'replay-%s.json' % locale)
+            document, printed = export(args.count, args.seed, CODE_PAGES[locale], out,
+                                       program=args.export)
+            print(printed.rstrip(), flush=True)
+            plans.append((locale, choose(document, args)))
+
+    tally = {'replayed': 0, 'different': 0, 'errors': 0}
+    started = time.monotonic()
+    try:
+        for locale, entries in plans:
+            if entries:
+                replay_locale(locale, entries, args, tally)
+    except KeyboardInterrupt:
+        print('interrupted', flush=True)
+        return 130
+    print('replay: %d schedules in %.0fs, %d different, %d not replayed (harness errors)'
+          % (tally['replayed'], time.monotonic() - started, tally['different'], tally['errors']),
+          flush=True)
+    return 1 if tally['different'] or tally['errors'] or not tally['replayed'] else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

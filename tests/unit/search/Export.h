@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "search/Schedule.h"
+
+// The search's schedules for the replay on the real program: what a run on the fake did, told
+// in the terms the e2e harness can read back under Wine, and how each happening is tied to an
+// event the harness sees.
+namespace tipball::search {
+
+// One shell call as the shell received it.
+struct CallSeen {
+    std::string message;  // "add", "modify" or "delete"
+    // What the record carried: "balloon" (the request's), "usage", "demonstration", "error",
+    // "icon only" (a re-add while the help is open), "no balloon" (flags without NIF_INFO: the
+    // question whether the shell holds the icon).
+    std::string record;
+    bool answer = false;
+};
+
+// What a run did, as both worlds can tell it.
+struct Outcome {
+    std::string end;  // "exited", "returned" or "ran away"
+    std::uint32_t exitCode = 0;
+    std::vector<CallSeen> calls;
+    bool clipboardWritten = false;
+    int commandStarts = 0;  // the balloon's own click command, started
+    int notepadStarts = 0;  // the demonstration's
+    bool boxOpened = false;
+    std::uint32_t ms = 0;  // fake time from the start to the end, for the replay's choice
+};
+
+bool SameFacts(const Outcome& a, const Outcome& b);
+
+Outcome RunOnFake(const Schedule& schedule);
+
+// Where the replay acts for one happening.
+struct Anchor {
+    enum class Kind {
+        Start,    // before the program starts
+        Windows,  // once the program's windows are there (its start wait)
+        Call,     // while the stand-in holds the answer of the program's nth call of `message`
+        Box,      // while the help's box is open
+        Ok,       // the user's OK in the help's box (no happening)
+    };
+    Kind kind = Kind::Start;
+    std::uint32_t message = 0;
+    int nth = 0;
+};
+
+struct Step {
+    Anchor anchor;
+    // The happening, as the replay's version of the schedule holds it (one per step); for Ok
+    // none.
+    std::optional<Happening> happening;
+    std::size_t number = 0;  // the happening's number in the schedule as drawn, from 1
+    // The held calls under way when it comes, outermost first: the replay lets the others go.
+    std::vector<std::pair<std::uint32_t, int>> open;
+};
+
+// A call's fault the stand-in plays: "refuse" an add or a delete, "takefalse" an add.
+struct PlannedFault {
+    std::uint32_t message = 0;
+    int nth = 0;
+    std::string rule;
+};
+
+struct Replay {
+    std::vector<Step> steps;
+    std::vector<PlannedFault> faults;
+    Schedule variant;  // the schedule as the replay plays it, on the fake
+};
+
+struct Export {
+    Schedule schedule;
+    Outcome outcome;
+    std::optional<Replay> replay;  // none: dropped
+    std::string dropped;           // why, for this schedule
+    std::string category;          // why, in the words the export's counts use
+};
+
+// Runs the schedule on the fake, checks that timed happenings may move and that the replay's
+// version of it gives the same facts; the plan the replay follows, or why there is none.
+Export Prepare(const Schedule& schedule);
+
+std::string Json(const Export& e, std::uint64_t seed, std::size_t index);
+
+}  // namespace tipball::search

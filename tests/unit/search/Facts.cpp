@@ -210,9 +210,10 @@ bool Facts::Accepted(const Balloon& b) const {
 }
 
 bool Facts::Told(const Balloon& b) const {
-    // An add answered TRUE tells. A modify answered TRUE says only that an icon of ours is up:
-    // it tells when every icon of ours the shell could hold then carries that balloon, that
-    // is every add made since the shell last held none (a restart, or a delete it answered).
+    // An add answered TRUE tells. A modify or a delete answered TRUE says only that an icon of
+    // ours was up: it tells when every icon of ours the shell could hold then carries that
+    // balloon, that is every add made since the shell last held none (a restart, or a delete
+    // it answered).
     std::vector<std::size_t> couldHold;
     for (const Happened& h : t) {
         if (h.kind == K::ShellRestarted) couldHold.clear();
@@ -221,13 +222,14 @@ bool Facts::Told(const Balloon& b) const {
         if (c.message == kNimAdd) {
             if (c.answer && Carries(h.index, b)) return true;
             couldHold.push_back(h.index);
-        } else if (c.message == kNimDelete && c.answer) {
-            couldHold.clear();
-        } else if (c.message == kNimModify && c.answer && !couldHold.empty() &&
-                   std::all_of(couldHold.begin(), couldHold.end(),
-                               [&](std::size_t add) { return Carries(add, b); })) {
+            continue;
+        }
+        if (!c.answer) continue;
+        if (!couldHold.empty() && std::all_of(couldHold.begin(), couldHold.end(),
+                                              [&](std::size_t add) { return Carries(add, b); })) {
             return true;
         }
+        if (c.message == kNimDelete) couldHold.clear();
     }
     return false;
 }

@@ -24,18 +24,22 @@ std::uint32_t TaskbarCreatedFor(UINT message) {
 // Hands the message to the program's own decision; only the HWND plumbing is ours here. No
 // exception may unwind through the system's frames.
 LRESULT Dispatch(OurWindow which, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (WindowEventHandler* handler = HandlerOf(window)) {
-        try {
-            if (const std::optional<std::uint32_t> answer = HandleWindowMessage(
-                    *handler, which, message, static_cast<std::uint32_t>(wParam),
-                    static_cast<std::uint32_t>(lParam), TaskbarCreatedFor(message))) {
-                return static_cast<LRESULT>(*answer);
-            }
-        } catch (...) {
-            EndAfterFault();
+    const auto w = static_cast<std::uint32_t>(wParam);
+    std::optional<std::uint32_t> answer;
+    try {
+        if (WindowEventHandler* handler = HandlerOf(window)) {
+            answer =
+                HandleWindowMessage(*handler, which, message, w, static_cast<std::uint32_t>(lParam),
+                                    TaskbarCreatedFor(message));
+        } else {
+            // Before its handler is in place a window still answers as ours do: a WM_CLOSE
+            // then must not reach DefWindowProc, which would destroy it.
+            answer = DecideWindowMessage(which, message, w, TaskbarCreatedFor(message)).answer;
         }
+    } catch (...) {
+        EndAfterFault();
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return answer ? static_cast<LRESULT>(*answer) : DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace

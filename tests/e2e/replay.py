@@ -162,9 +162,8 @@ class ScheduleRun:
                 self.command('plan takefalse %d' % fault['nth'])
             else:
                 self.command('plan refuse %s %d' % (fault['message'], fault['nth']))
-        for call in sorted({(st['anchor']['message'], st['anchor']['nth'])
-                            for st in self.plan['steps'] if st['anchor']['kind'] == 'call'}):
-            self.command('plan hold %s %d' % call)
+        for (message, nth), before in sorted(held_calls(self.plan).items()):
+            self.command('plan %s %s %d' % ('holdbefore' if before else 'hold', message, nth))
         starts = self.schedule['click_start'] == 'starts'
         # The click commands: the request's own, and the demonstration's Notepad in windir.
         self.command_folder = self.probe_folder('command')
@@ -449,6 +448,18 @@ class ScheduleRun:
         harness.poll_until(lambda: not self.s.processes_with(name), harness.WAIT_S,
                            'the click command %s to end' % name)
         return len(harness.read_jsonl(probe + '.starts'))
+
+
+def held_calls(plan):
+    """The calls the stand-in holds, (message, nth): whether before it carries them out (a
+    happening comes before the call took effect) or once it has."""
+    held = {}
+    for st in plan['steps']:
+        a = st['anchor']
+        if a['kind'] == 'call':
+            key = (a['message'], a['nth'])
+            held[key] = held.get(key, False) or a.get('before', False)
+    return held
 
 
 def record_name(r, locale):

@@ -13,9 +13,11 @@ it dropped say why. Each kept schedule then runs on the real exe in one Wine ses
 reused for all of that locale's schedules, against the stand-in shell:
 
 - every happening is tied to an event the harness has seen, never to a sleep: the stand-in holds
-  the answer of the program's Nth call of a kind (plan hold) while the replay acts (a tray code
-  or a close sent is handled inside that call, one posted at the next pump, as on the fake); the
-  help's box found open; the program's windows found (its start wait); or before the start;
+  the program's Nth call of a kind while the replay acts (a tray code or a close sent is handled
+  inside that call, one posted at the next pump, as on the fake), before it carries the call out
+  (plan holdbefore: a happening before the call took effect; a call sent meanwhile is carried
+  out after it) or once it has (plan hold); the help's box found open; the program's windows
+  found (its start wait); or before the start;
 - a call's fault is the stand-in's plan for that call (plan refuse, plan takefalse); a missing
   tray is `refuse all` until the shell restarts; a restart's TaskbarCreated is sent as
   notifications, as a shell broadcasts it;

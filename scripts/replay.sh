@@ -19,9 +19,8 @@ build_unlock
 replay=(python3 "$root/tests/e2e/replay.py" --exe-dir "$root/build/win")
 case "${1:-}" in
   --only) exec "${replay[@]}" --only "$2" ;;
-  # As scripts/test.sh replays it: drawn from one seed, the runs that end within 8 s on the
-  # fake, about 15 a code page.
-  --sample) exec "${replay[@]}" 30 20261224 --max-ms 8000 ;;
+  # The fixed keys of tests/e2e/replay_sample.txt, as scripts/test.sh replays them.
+  --sample) exec "${replay[@]}" --sample ;;
   '') say "usage: replay.sh COUNT [SEED] | --only SEED:INDEX:CP | --sample"; exit 2 ;;
   *) exec "${replay[@]}" "$1" "${2:-20261224}" ;;
 esac

@@ -40,6 +40,6 @@ echo "== end-to-end tests under Wine"
 python3 "$root/tests/e2e/run.py" --exe-dir "$root/build/win" || status=1
 
 echo "== replay: a fixed sample of the search's schedules on the real exe, against the fake's facts"
-python3 "$root/tests/e2e/replay.py" --exe-dir "$root/build/win" 30 20261224 --max-ms 8000 || status=1
+python3 "$root/tests/e2e/replay.py" --exe-dir "$root/build/win" --sample || status=1
 
 exit $status

@@ -393,10 +393,17 @@ void WindowsFolderCases(Results& results, Platform& platform) {
 // Counts what reaches the program's windows.
 class Recorder final : public WindowEventHandler {
   public:
-    void MouseMove(std::uint32_t lParam) override { moves.push_back(lParam); }
+    void MouseMove(std::uint32_t lParam) override {
+        moves.push_back(lParam);
+        order += "tray ";
+    }
     void TaskbarCreated() override { ++restarts; }
-    void CloseRequested() override { ++closes; }
+    void CloseRequested() override {
+        ++closes;
+        order += "close ";
+    }
     std::vector<std::uint32_t> moves;
+    std::string order;  // what reached the program, in its order
     int restarts = 0;
     int closes = 0;
 };
@@ -466,6 +473,25 @@ void EndRequestCases(Results& results, Desktop& desktop, Recorder& recorder, Win
     }
 }
 
+// The shell's posted tray callbacks and another program's posted WM_CLOSE wait in one queue:
+// the pump hands them over in the order they came.
+void PostedOrderCases(Results& results, Platform& platform, Desktop& desktop, Recorder& recorder,
+                      WindowId host) {
+    constexpr std::uint32_t kWmClose = 0x0010;
+    for (const bool closeFirst : {true, false}) {
+        recorder.order.clear();
+        if (closeFirst) desktop.Post(host, kWmClose, 0, 0);
+        desktop.PostTrayEvent(host, 0x201);  // WM_LBUTTONDOWN: the icon has no balloon
+        if (!closeFirst) desktop.Post(host, kWmClose, 0, 0);
+        platform.PumpMessages();
+        const std::string want = closeFirst ? "close tray " : "tray close ";
+        results.Check(std::string("posted: a tray callback posted ") +
+                          (closeFirst ? "after" : "before") + " a WM_CLOSE is handled " +
+                          (closeFirst ? "after" : "before") + " it",
+                      recorder.order == want, "handled: " + recorder.order);
+    }
+}
+
 void TrayCases(Results& results, Platform& platform, Desktop& desktop) {
     platform.CreateAppWindow(u"tipball contract app");
     Recorder recorder;
@@ -523,6 +549,7 @@ void TrayCases(Results& results, Platform& platform, Desktop& desktop) {
                   std::to_string(recorder.closes) + " closes, " +
                       std::to_string(recorder.restarts) + " restarts");
     EndRequestCases(results, desktop, recorder, host, app);
+    PostedOrderCases(results, platform, desktop, recorder, host);
     static_cast<void>(platform.ShellNotifyIconA(kNimDelete, bytes));
 }
 

@@ -19,6 +19,12 @@ class Desktop {
     // SendMessage: returns what the window answered, once it has handled the message.
     virtual std::uint32_t Send(WindowId window, std::uint32_t message, std::uint32_t wParam,
                                std::uint32_t lParam) = 0;
+    // PostMessage from another program: it waits in the window's queue until the program
+    // pumps.
+    virtual void Post(WindowId window, std::uint32_t message, std::uint32_t wParam,
+                      std::uint32_t lParam) = 0;
+    // The shell's tray callback for the icon it holds, posted: handled at the next pump.
+    virtual void PostTrayEvent(WindowId host, std::uint32_t lParam) = 0;
     // Sets a variable of the environment the program reads.
     virtual void SetEnvironment(std::u16string_view name, std::u16string_view value) = 0;
 

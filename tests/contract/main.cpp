@@ -13,6 +13,7 @@
 
 #include "ContractCases.h"
 #include "ForeignWindow.h"
+#include "platform/ShellNumbers.h"
 #include "platform/win32/Conversions.h"
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/Win32Platform.h"
@@ -31,6 +32,14 @@ class Win32Desktop final : public Desktop {
         return static_cast<std::uint32_t>(
             SendMessageW(reinterpret_cast<HWND>(static_cast<UINT_PTR>(window)), message, wParam,
                          static_cast<LPARAM>(lParam)));
+    }
+    void Post(WindowId window, std::uint32_t message, std::uint32_t wParam,
+              std::uint32_t lParam) override {
+        static_cast<void>(PostMessageW(reinterpret_cast<HWND>(static_cast<UINT_PTR>(window)),
+                                       message, wParam, static_cast<LPARAM>(lParam)));
+    }
+    void PostTrayEvent(WindowId host, std::uint32_t lParam) override {
+        Post(host, kTrayCallbackMessage, kIconId, lParam);
     }
     void SetEnvironment(std::u16string_view name, std::u16string_view value) override {
         static_cast<void>(

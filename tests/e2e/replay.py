@@ -4,6 +4,8 @@ the program did there with what it did on the fake.
 
     python3 tests/e2e/replay.py COUNT [SEED] [--locale zh|en|hi] [--max-ms MS] [--limit N]
     python3 tests/e2e/replay.py --only SEED:INDEX:CODEPAGE
+    python3 tests/e2e/replay.py --sample [FILE]
+    python3 tests/e2e/replay.py --choose-sample COUNT SEED [--per-code-page N]
 
 schedule_export (build/native) draws COUNT schedules from SEED in each locale's code page (zh 936,
 en 1252, hi 65001), runs each on the fake and writes its facts and the plan below; the schedules
@@ -11,9 +13,11 @@ it dropped say why. Each kept schedule then runs on the real exe in one Wine ses
 reused for all of that locale's schedules, against the stand-in shell:
 
 - every happening is tied to an event the harness has seen, never to a sleep: the stand-in holds
-  the answer of the program's Nth call of a kind (plan hold) while the replay acts (a tray code
-  or a close sent is handled inside that call, one posted at the next pump, as on the fake); the
-  help's box found open; the program's windows found (its start wait); or before the start;
+  the program's Nth call of a kind while the replay acts (a tray code or a close sent is handled
+  inside that call, one posted at the next pump, as on the fake), before it carries the call out
+  (plan holdbefore: a happening before the call took effect; a call sent meanwhile is carried
+  out after it) or once it has (plan hold); the help's box found open; the program's windows
+  found (its start wait); or before the start;
 - a call's fault is the stand-in's plan for that call (plan refuse, plan takefalse); a missing
   tray is `refuse all` until the shell restarts; a restart's TaskbarCreated is sent as
   notifications, as a shell broadcasts it;
@@ -162,9 +166,8 @@ class ScheduleRun:
                 self.command('plan takefalse %d' % fault['nth'])
             else:
                 self.command('plan refuse %s %d' % (fault['message'], fault['nth']))
-        for call in sorted({(st['anchor']['message'], st['anchor']['nth'])
-                            for st in self.plan['steps'] if st['anchor']['kind'] == 'call'}):
-            self.command('plan hold %s %d' % call)
+        for (message, nth), before in sorted(held_calls(self.plan).items()):
+            self.command('plan %s %s %d' % ('holdbefore' if before else 'hold', message, nth))
         starts = self.schedule['click_start'] == 'starts'
         # The click commands: the request's own, and the demonstration's Notepad in windir.
         self.command_folder = self.probe_folder('command')
@@ -451,6 +454,18 @@ class ScheduleRun:
         return len(harness.read_jsonl(probe + '.starts'))
 
 
+def held_calls(plan):
+    """The calls the stand-in holds, (message, nth): whether before it carries them out (a
+    happening comes before the call took effect) or once it has."""
+    held = {}
+    for st in plan['steps']:
+        a = st['anchor']
+        if a['kind'] == 'call':
+            key = (a['message'], a['nth'])
+            held[key] = held.get(key, False) or a.get('before', False)
+    return held
+
+
 def record_name(r, locale):
     """Which record a call carried, from its texts as the shell got them."""
     if not r['flags'] & harness.NIF_INFO:
@@ -514,6 +529,137 @@ def report_difference(entry, fake, wine, notes, out):
     print('  alone: bash scripts/replay.sh --only %s' % key, file=out)
 
 
+# ----- the fixed sample ------------------------------------------------------------------------
+
+SAMPLE = os.path.join(HERE, 'replay_sample.txt')
+
+
+def plan_text(entry):
+    """The replay's plan in one line: each step as #NUMBER@ANCHOR, a held call's anchor as
+    add2- (held before it took effect) or add2+ (after), the calls held then in brackets when
+    they are more than the anchor; the OK as ok; then the stand-in's faults."""
+    def call(message, nth):
+        return '%s%d' % (message, nth)
+    steps = []
+    for st in entry['replay']['steps']:
+        a = st['anchor']
+        where = a['kind']
+        if where == 'call':
+            where = call(a['message'], a['nth']) + ('-' if a.get('before') else '+')
+        opened = [call(m, n) for m, n in st['open']]
+        if opened and opened != [call(a['message'], a['nth'])]:
+            where += '(%s)' % ','.join(opened)
+        steps.append(where if where == 'ok' else '#%d@%s' % (st['number'], where))
+    faults = ['%s:%s' % (f['rule'], call(f['message'], f['nth']))
+              for f in entry['replay']['faults']]
+    return ' '.join(steps or ['start']) + (' | ' + ' '.join(faults) if faults else '')
+
+
+def roads(entry):
+    """The roads of the program and of the replay a kept schedule takes, for the sample's
+    choice."""
+    s, fake = entry['schedule'], entry['fake']
+    out = {'exit %d' % fake['exit_code'], 'arguments: ' + s['arguments']}
+    if fake['box_opened']:
+        out.add("the help's box")
+    if fake['notepad_starts']:
+        out.add("the demonstration's Notepad started")
+    if fake['command_starts']:
+        out.add('the click command started')
+    if fake['clipboard_written']:
+        out.add('the clipboard written')
+    for flag, road in (('clipboard_held', 'the clipboard held'),
+                       ('tray_missing', 'no tray at the start')):
+        if s[flag]:
+            out.add(road)
+    if s['click_start'] != 'starts':
+        out.add('a click command that cannot start')
+    closes = ('close sent', 'close posted', 'taskkill', 'session end')
+    for st in entry['replay']['steps']:
+        a, h = st['anchor'], st.get('happening') or {}
+        kind = h.get('kind')
+        if a['kind'] == 'ok':
+            out.add("the box's OK")
+        elif a['kind'] == 'box':
+            out.add('a close in the box' if kind in closes else 'a happening in the box')
+        elif a['kind'] == 'call' and kind and kind not in ('add refused', 'add reply lost',
+                                                          'delete refused'):
+            out.add('a happening inside %s %s held %s it took effect'
+                    % ('an' if a['message'] == 'add' else 'a', a['message'],
+                       'before' if a.get('before') else 'after'))
+            if a['message'] == 'add' and a['nth'] == 1 and a.get('before') and \
+                    kind.startswith('tray code'):
+                out.add('a tray code before the first icon was up')
+        if kind == 'shell restart':
+            out.add('a shell restart')
+        elif kind in closes:
+            out.add(kind)
+        elif kind == 'copy appears':
+            out.add('another copy')
+    for f in entry['replay']['faults']:
+        out.add('%s %s' % (f['rule'], f['message']))
+    return out
+
+
+def choose_sample(count, seed, work, program, per_code_page):
+    """Chooses the sample from COUNT schedules a code page drawn from SEED: in each code page, at
+    most per_code_page keys, each time the one that covers the most roads not yet covered there
+    for the time its fake run takes; prints the sample file."""
+    print('# chosen by: python3 tests/e2e/replay.py --choose-sample %d %d --per-code-page %d'
+          % (count, seed, per_code_page))
+    for locale in ('zh', 'en', 'hi'):
+        out = os.path.join(work, 'replay-choose-%s.json' % locale)
+        document, _ = export(count, seed, CODE_PAGES[locale], out, program=program)
+        kept = [e for e in document['schedules'] if 'replay' in e]
+        left = set().union(*(roads(e) for e in kept))
+        chosen = []
+        while left and len(chosen) < per_code_page:
+            best = max(kept, key=lambda e: (len(roads(e) & left) / (e['fake']['ms'] + 3000.0),
+                                            -e['index']))
+            if not roads(best) & left:
+                break
+            chosen.append(best)
+            left -= roads(best)
+        for e in sorted(chosen, key=lambda e: e['index']):
+            print('%s  %s' % (e['key'], plan_text(e)))
+        if left:
+            print('# %d: not covered: %s' % (CODE_PAGES[locale], '; '.join(sorted(left))))
+
+
+def read_sample(path):
+    """The sample's keys and the plan recorded with each, in the file's order."""
+    sample = []
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            line = line.strip()
+            if line and not line.startswith('#'):
+                key, _, plan = line.partition(' ')
+                sample.append((key, plan.strip()))
+    return sample
+
+
+def export_sample(sample, work, program):
+    """Each sample key's entry as the export gives it now, per locale; a key the export drops
+    now, or whose plan is not the one recorded, is a line saying so instead."""
+    plans, moved = {}, []
+    for key, recorded in sample:
+        seed, index, code_page = (int(x) for x in key.split(':'))
+        out = os.path.join(work, 'replay-sample.json')
+        entry = export(index + 1, seed, code_page, out, index, program)[0]['schedules'][0]
+        if 'replay' not in entry:
+            moved.append('MOVED  %s: the export drops it now: %s' % (key, entry['dropped']))
+        elif plan_text(entry) != recorded:
+            moved.append('MOVED  %s: its replay plan is now\n    %s\n  recorded with the key:\n'
+                         '    %s' % (key, plan_text(entry), recorded))
+        else:
+            plans.setdefault(LOCALE_OF[code_page], []).append(entry)
+            continue
+        moved[-1] += ('\n  the fake\'s facts for this schedule moved: %s\n  schedule: %s'
+                      % (show_facts(fake_facts(entry)),
+                         entry['schedule']['text'].replace('\n', '\n  ')))
+    return plans, moved
+
+
 # ----- the replay of many ----------------------------------------------------------------------
 
 def replay_locale(locale, entries, args, tally):
@@ -567,6 +713,13 @@ def main():
                         help='schedules drawn in each code page (default 20)')
     parser.add_argument('seed', nargs='?', type=int, default=20261224)
     parser.add_argument('--only', help='SEED:INDEX:CODEPAGE, as a difference names it')
+    parser.add_argument('--sample', nargs='?', const=SAMPLE,
+                        help='replay the keys of a sample file (default: %s)'
+                        % os.path.relpath(SAMPLE, harness.REPO))
+    parser.add_argument('--choose-sample', action='store_true',
+                        help='print a sample chosen from COUNT schedules a code page from SEED')
+    parser.add_argument('--per-code-page', type=int, default=16,
+                        help='keys a code page for --choose-sample (default 16)')
     parser.add_argument('--locale', choices=sorted(CODE_PAGES), action='append')
     parser.add_argument('--max-ms', type=int,
                         help='replay only schedules whose fake run lasts at most this long')
@@ -581,8 +734,17 @@ def main():
 
     work = args.work_dir or harness.DEFAULT_WORK_DIR
     os.makedirs(work, exist_ok=True)
-    plans = []
-    if args.only:
+    plans, moved = [], []
+    if args.choose_sample:
+        choose_sample(args.count, args.seed, work, args.export, args.per_code_page)
+        return 0
+    if args.sample:
+        by_locale, moved = export_sample(read_sample(args.sample), work, args.export)
+        for line in moved:
+            print(line, flush=True)
+        plans = [(locale, by_locale[locale]) for locale in ('zh', 'en', 'hi')
+                 if locale in by_locale]
+    elif args.only:
         seed, index, code_page = (int(x) for x in args.only.split(':'))
         out = os.path.join(work, 'replay-only.json')
         document, _ = export(index + 1, seed, code_page, out, index, args.export)
@@ -608,10 +770,10 @@ def main():
     except KeyboardInterrupt:
         print('interrupted', flush=True)
         return 130
-    print('replay: %d schedules in %.0fs, %d different, %d not replayed (harness errors)'
-          % (tally['replayed'], time.monotonic() - started, tally['different'], tally['errors']),
-          flush=True)
-    return 1 if tally['different'] or tally['errors'] or not tally['replayed'] else 0
+    print('replay: %d schedules in %.0fs, %d different, %d not replayed (harness errors)%s'
+          % (tally['replayed'], time.monotonic() - started, tally['different'], tally['errors'],
+             ', %d sample keys moved' % len(moved) if args.sample else ''), flush=True)
+    return 1 if tally['different'] or tally['errors'] or moved or not tally['replayed'] else 0
 
 
 if __name__ == '__main__':

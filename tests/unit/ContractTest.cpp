@@ -20,6 +20,13 @@ class FakeDesktop final : public contract::Desktop {
                        std::uint32_t lParam) override {
         return platform.SendWindowMessage(window, message, wParam, lParam);
     }
+    void Post(WindowId window, std::uint32_t message, std::uint32_t wParam,
+              std::uint32_t lParam) override {
+        platform.PostWindowMessage(window, message, wParam, lParam);
+    }
+    void PostTrayEvent(WindowId, std::uint32_t lParam) override {
+        platform.ShellNotifies(lParam, true);
+    }
     void SetEnvironment(std::u16string_view name, std::u16string_view value) override {
         platform.environment[std::u16string(name)] = std::u16string(value);
     }

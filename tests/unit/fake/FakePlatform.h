@@ -205,6 +205,7 @@ class FakePlatform final : public Platform {
     struct PostedMessage {
         WindowId window;
         std::uint32_t message, wParam, lParam;
+        std::size_t add = Happened::kNone;  // a tray callback: the add of the icon it came from
     };
     std::vector<PostedMessage> posted;
     // Runs the due actions and dispatches the posted messages; stops once the box is closing.

@@ -54,18 +54,13 @@ void FakePlatform::ShellNotifies(std::uint32_t lParam, bool handledAtNextPump) {
             if (code != 0x402) held.second = false;  // hidden, timed out or clicked: it is gone
         }
         const std::size_t add = held.first;
-        const WindowId window = key.first;
-        const std::uint32_t id = key.second;
-        const auto deliver = [this, add, window, id, lParam] {
-            const std::uint32_t message =
-                Uint32At(shellCalls[add].record, record::kUCallbackMessage);
-            Log({Happened::Kind::Delivered, now, message, window, id, lParam, add});
-            SendTo(window, message, id, lParam);
-        };
+        const std::uint32_t message = Uint32At(bytes, record::kUCallbackMessage);
         if (handledAtNextPump) {
-            At(now, deliver);
+            // Posted: it waits in our queue behind what was posted before it.
+            posted.push_back({key.first, message, key.second, lParam, add});
         } else {
-            deliver();
+            Log({Happened::Kind::Delivered, now, message, key.first, key.second, lParam, add});
+            SendTo(key.first, message, key.second, lParam);
         }
         return;
     }

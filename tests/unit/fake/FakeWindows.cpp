@@ -95,6 +95,12 @@ void FakePlatform::Dispatch() {
     while (!posted.empty() && !boxClosing) {
         const PostedMessage message = posted.front();
         posted.erase(posted.begin());
+        if (message.add != Happened::kNone) {
+            Log({Happened::Kind::Delivered, now, message.message, message.window, message.wParam,
+                 message.lParam, message.add});
+            SendTo(message.window, message.message, message.wParam, message.lParam);
+            continue;
+        }
         // A message for a box that is gone is dropped with it.
         if (IsOurs(message.window)) {
             SendWindowMessage(message.window, message.message, message.wParam, message.lParam);

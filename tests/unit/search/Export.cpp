@@ -4,8 +4,8 @@
 #include <map>
 
 #include "ExpectedTexts.h"
-#include "fake/FakePlatform.h"
 #include "Program.h"
+#include "fake/FakePlatform.h"
 #include "platform/ShellNumbers.h"
 #include "search/Runner.h"
 
@@ -204,10 +204,10 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
             continue;
         }
         if (h.when.kind == Trigger::Kind::DuringShellCall) {
-            // The stand-in holds an answer once the call took effect: the replay acts then.
+            // The stand-in holds the call before it carries it out, or once it has.
             const auto [message, nth] = n.byBegin.at(n.open[i]);
-            tr.anchor = {Anchor::Kind::Call, message, nth};
-            tr.happening.when = DuringCall(message, nth, true);
+            tr.anchor = {Anchor::Kind::Call, message, nth, !h.when.afterEffect};
+            tr.happening.when = DuringCall(message, nth, h.when.afterEffect);
             out.happenings.push_back(tr);
             continue;
         }
@@ -240,6 +240,22 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
             }
         }
         out.happenings.push_back(tr);
+    }
+    // The stand-in holds a call once: before it is carried out or after.
+    for (const Translated& a : out.happenings) {
+        for (const Translated& b : out.happenings) {
+            if (a.anchor.kind == Anchor::Kind::Call && b.anchor.kind == Anchor::Kind::Call &&
+                !IsFault(a.happening.kind) && !IsFault(b.happening.kind) &&
+                a.anchor.message == b.anchor.message && a.anchor.nth == b.anchor.nth &&
+                a.anchor.before != b.anchor.before) {
+                out.category = "happenings both before and after one call took effect";
+                out.dropped = Describe(a.happening, a.number) + " and " +
+                              Describe(b.happening, b.number) +
+                              " come inside one call, before and after it took effect: the "
+                              "stand-in holds a call once";
+                return out;
+            }
+        }
     }
     return out;
 }

@@ -50,6 +50,9 @@ struct Anchor {
     Kind kind = Kind::Start;
     std::uint32_t message = 0;
     int nth = 0;
+    // Call: the stand-in holds the call before it carries it out (the happening comes before
+    // the call took effect), not once it has.
+    bool before = false;
 };
 
 struct Step {

@@ -185,7 +185,8 @@ std::string ReplayJson(const Replay& r) {
         const Step& s = r.steps[i];
         o << (i ? ", " : "") << "{\"anchor\": {\"kind\": " << Quote(AnchorName(s.anchor.kind))
           << ", \"message\": " << Quote(CallName(s.anchor.message)) << ", \"nth\": " << s.anchor.nth
-          << "}, \"number\": " << s.number << ", \"open\": [";
+          << ", \"before\": " << Bool(s.anchor.before) << "}, \"number\": " << s.number
+          << ", \"open\": [";
         for (std::size_t k = 0; k < s.open.size(); ++k) {
             o << (k ? ", " : "") << "[" << Quote(CallName(s.open[k].first)) << ", "
               << s.open[k].second << "]";

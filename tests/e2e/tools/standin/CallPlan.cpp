@@ -24,3 +24,7 @@ bool PlannedAnswer(const CallPlan& plan, DWORD nim, std::uint32_t number, TrayIc
 bool HoldPlanned(const CallPlan& plan, DWORD nim, std::uint32_t number) {
     return plan.holds.count({nim, number}) != 0;
 }
+
+bool HoldBeforePlanned(const CallPlan& plan, DWORD nim, std::uint32_t number) {
+    return plan.holdsBefore.count({nim, number}) != 0;
+}

@@ -14,7 +14,8 @@ struct CallPlan {
     enum class Fault { Refuse, TakeFalse };
     using CallKey = std::pair<DWORD, std::uint32_t>;  // (NIM code, its number from 1)
     std::map<DWORD, std::uint32_t> counts;
-    std::set<CallKey> holds;
+    std::set<CallKey> holds;        // held once the call is carried out
+    std::set<CallKey> holdsBefore;  // held before it is carried out
     std::map<CallKey, Fault> faults;
 };
 
@@ -27,3 +28,4 @@ bool PlannedAnswer(const CallPlan& plan, DWORD nim, std::uint32_t number, TrayIc
                    IconKey key, TrayAnswer& answer);
 
 bool HoldPlanned(const CallPlan& plan, DWORD nim, std::uint32_t number);
+bool HoldBeforePlanned(const CallPlan& plan, DWORD nim, std::uint32_t number);

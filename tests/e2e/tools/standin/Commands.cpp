@@ -72,7 +72,7 @@ bool ParseNim(const std::wstring& word, DWORD& nim) {
     return true;
 }
 
-// plan reset | plan hold NIM N | plan refuse NIM N | plan takefalse N
+// plan reset | plan hold NIM N | plan holdbefore NIM N | plan refuse NIM N | plan takefalse N
 bool Plan(const std::vector<std::wstring>& w, CallPlan& plan) {
     if (w.size() == 2 && w[1] == L"reset") {
         plan = CallPlan{};
@@ -82,6 +82,10 @@ bool Plan(const std::vector<std::wstring>& w, CallPlan& plan) {
     std::uint32_t n;
     if (w.size() == 4 && w[1] == L"hold" && ParseNim(w[2], nim) && ParseU32(w[3], n)) {
         plan.holds.insert({nim, n});
+        return true;
+    }
+    if (w.size() == 4 && w[1] == L"holdbefore" && ParseNim(w[2], nim) && ParseU32(w[3], n)) {
+        plan.holdsBefore.insert({nim, n});
         return true;
     }
     if (w.size() == 4 && w[1] == L"refuse" && ParseNim(w[2], nim) && nim != NIM_MODIFY &&

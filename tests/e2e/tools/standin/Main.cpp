@@ -20,6 +20,12 @@
 //   plan reset                         counts the calls of each kind from 1 again, and forgets
 //                                      what was planned for them
 //   plan hold add|modify|delete N      holds the reply of the Nth call of that kind, as `hold`
+//   plan holdbefore add|modify|delete N
+//                                      holds the Nth call of that kind before carrying it out
+//                                      ('hold' with before: true); a call that comes meanwhile
+//                                      is carried out after it, as a busy shell takes them in
+//                                      the order they came; on `release` it is carried out
+//                                      (if it was not yet) and answered
 //   plan refuse add|delete N           the Nth add (delete) answers FALSE and is not carried out
 //   plan takefalse N                   the Nth add is taken but answers FALSE
 //   restart [sent]                     forgets every icon and broadcasts TaskbarCreated, as a
@@ -53,6 +59,21 @@ constexpr int kDone = 0;
 constexpr int kBadArguments = 2;
 constexpr int kNoTrayWindow = 3;
 
+// A call received and not yet carried out: the shell is busy, and takes the calls in the order
+// they came, so a call that comes meanwhile (sent by its caller from inside its wait) is
+// carried out after this one.
+struct ReceivedCall {
+    double t;
+    HWND sender;
+    const COPYDATASTRUCT* cds;
+    DWORD nim;
+    std::uint32_t number;
+    TrayPayload payload;
+    bool readable;
+    bool carriedOut = false;
+    LRESULT answer = FALSE;
+};
+
 // Everything the stand-in works on; it reaches the tray window's procedure through the
 // creation parameter.
 struct Standin {
@@ -60,6 +81,7 @@ struct Standin {
     CommandFile commands;
     HWND lastFound = nullptr;
     int polls = 0;
+    std::vector<ReceivedCall*> waiting;  // held before they were carried out, oldest first
 };
 
 std::string TrayWindowsJson() {
@@ -99,12 +121,15 @@ void Poll(Standin& standin) {
 }
 
 // Keeps the caller of this call waiting for its reply: serves messages (the poll timer runs the
-// commands, other programs' calls are answered) until the test releases it.
-void HoldReply(ShellState& shell, DWORD nim, std::uint32_t number, const TrayPayload& payload) {
+// commands, other programs' calls are answered) until the test releases it. `before`: the call
+// is not carried out yet.
+void HoldReply(ShellState& shell, DWORD nim, std::uint32_t number, const TrayPayload& payload,
+               bool before) {
     JsonObject o;
     o.Str8("event", "hold").Real("t", QpcMs()).Num("nim", nim).Num("n", number);
     o.Num("hwnd", payload.hwnd);
     o.Num("pid", WindowPid(ToHwnd(payload.hwnd)));
+    o.Boolean("before", before);
     shell.log.Write(o.Text());
     ++shell.held.depth;
     const ULONGLONG deadline = GetTickCount64() + kHoldLimitMs;
@@ -132,23 +157,40 @@ void HoldReply(ShellState& shell, DWORD nim, std::uint32_t number, const TrayPay
     shell.log.Write(r.Text());
 }
 
-LRESULT AnswerCopyData(ShellState& shell, HWND sender, const COPYDATASTRUCT& cds) {
-    double t = QpcMs();
-    TrayPayload payload;
-    const bool readable = ReadTrayPayload(cds, payload);
-    const auto nim = static_cast<DWORD>(cds.dwData);
-    const std::uint32_t number = readable ? CountCall(shell.plan, nim) : 0;
-    const IconKey key{payload.hwnd, payload.uid};
+void CarryOut(ShellState& shell, ReceivedCall& call) {
+    call.carriedOut = true;
+    const IconKey key{call.payload.hwnd, call.payload.uid};
     TrayAnswer answer = AnswerUnreadable(shell.icons);
-    if (readable && !PlannedAnswer(shell.plan, nim, number, shell.icons, key, answer)) {
-        answer = AnswerCall(shell.icons, nim, key);
+    if (call.readable &&
+        !PlannedAnswer(shell.plan, call.nim, call.number, shell.icons, key, answer)) {
+        answer = AnswerCall(shell.icons, call.nim, key);
     }
+    call.answer = answer.answer;
     // Unless a hold keeps it, the caller's call ends after this: its next try is timed from here.
-    shell.log.Write(DescribeCopyData(t, QpcMs(), sender, cds, answer));
-    if (readable && (TakeHold(shell.held, nim) || HoldPlanned(shell.plan, nim, number))) {
-        HoldReply(shell, nim, number, payload);
+    shell.log.Write(DescribeCopyData(call.t, QpcMs(), call.sender, *call.cds, answer));
+}
+
+LRESULT AnswerCopyData(Standin& standin, HWND sender, const COPYDATASTRUCT& cds) {
+    ShellState& shell = standin.shell;
+    ReceivedCall call{QpcMs(), sender, &cds, static_cast<DWORD>(cds.dwData), 0, {}, false};
+    call.readable = ReadTrayPayload(cds, call.payload);
+    call.number = call.readable ? CountCall(shell.plan, call.nim) : 0;
+    // What came before this call is carried out first. Each waiting call's block stays valid:
+    // its sender still waits for the reply.
+    for (ReceivedCall* earlier : standin.waiting) {
+        if (!earlier->carriedOut) CarryOut(shell, *earlier);
     }
-    return answer.answer;
+    if (call.readable && HoldBeforePlanned(shell.plan, call.nim, call.number)) {
+        standin.waiting.push_back(&call);
+        HoldReply(shell, call.nim, call.number, call.payload, true);
+        standin.waiting.pop_back();
+    }
+    if (!call.carriedOut) CarryOut(shell, call);
+    if (call.readable &&
+        (TakeHold(shell.held, call.nim) || HoldPlanned(shell.plan, call.nim, call.number))) {
+        HoldReply(shell, call.nim, call.number, call.payload, false);
+    }
+    return call.answer;
 }
 
 LRESULT CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -160,7 +202,7 @@ LRESULT CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (!standin) return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
         case WM_COPYDATA:
-            return AnswerCopyData(standin->shell, reinterpret_cast<HWND>(wp),
+            return AnswerCopyData(*standin, reinterpret_cast<HWND>(wp),
                                   *reinterpret_cast<const COPYDATASTRUCT*>(lp));
         case WM_TIMER:
             if (wp == kPollTimer) Poll(*standin);

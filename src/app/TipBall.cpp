@@ -49,9 +49,7 @@ void TipBall::Load() {
 }
 
 void TipBall::CreateAppWindow() {
-    if (AppWindowUp) return;
     platform.CreateAppWindow(kAppTitle);
-    AppWindowUp = true;
 }
 
 void RunTipBall(Platform& platform) {

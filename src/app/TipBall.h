@@ -73,9 +73,9 @@ class TipBall final : public WindowEventHandler {
 
   private:
     // The window other copies count: made once the request is known to be one we can show, so
-    // that no older copy gives way to a copy that then shows nothing.
+    // that no older copy gives way to a copy that then shows nothing. Each road makes it once:
+    // the error balloon before its add, every other request before the start wait.
     void CreateAppWindow();
-    bool AppWindowUp = false;
     // Adds the icon with its balloon and notes whether the shell took it.
     void AddIcon();
     // Adds that record, which need not carry the balloon: it says nothing of what was shown.

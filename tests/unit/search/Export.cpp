@@ -25,10 +25,6 @@ constexpr std::uint32_t kHoldMs = 700;
 // replayed there.
 constexpr std::uint32_t kPlainClock = 1000;
 
-const char* CallName(std::uint32_t message) {
-    return message == kNimAdd ? "add" : message == kNimModify ? "modify" : "delete";
-}
-
 std::string RecordName(const testing::ShellRecord& r, testing::FakePlatform& p) {
     const auto shown = [&p](std::u16string_view text) { return p.FromAnsi(p.ToAnsi(text)); };
     // A shell reads a record's balloon texts only when its flags name them.

@@ -38,10 +38,6 @@ const char* Bool(bool value) {
     return value ? "true" : "false";
 }
 
-const char* CallName(std::uint32_t message) {
-    return message == kNimAdd ? "add" : message == kNimModify ? "modify" : "delete";
-}
-
 const char* ArgumentsName(Arguments a) {
     switch (a) {
         case Arguments::Balloon:

@@ -264,15 +264,6 @@ std::size_t Facts::FirstAdd(const Balloon* b) const {
     return kNone;
 }
 
-std::size_t Facts::Begin(std::size_t end) const {
-    int depth = 0;
-    for (std::size_t i = end; i-- > 0;) {
-        if (t[i].kind == K::ShellCallEnds) ++depth;
-        if (t[i].kind == K::ShellCallBegins && depth-- == 0) return i;
-    }
-    return kNone;
-}
-
 std::size_t Facts::Count(K kind) const {
     return static_cast<std::size_t>(
         std::count_if(t.begin(), t.end(), [kind](const Happened& h) { return h.kind == kind; }));

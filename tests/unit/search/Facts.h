@@ -62,7 +62,6 @@ class Facts {
     // The start of the first add of that balloon (of any, for none), and its answer's end.
     std::size_t FirstAdd(const Balloon* b) const;
     std::size_t FirstAddEnd(const Balloon* b) const;
-    std::size_t Begin(std::size_t end) const;
     std::size_t Count(testing::Happened::Kind kind) const;
     // Whether this window is the application window of a copy started after this one.
     bool Newer(WindowId window) const { return newerCopies.count(window) != 0; }

@@ -12,6 +12,8 @@ std::u16string Ascii(const std::string& text) {
     return std::u16string(text.begin(), text.end());
 }
 
+}  // namespace
+
 const char* CallName(std::uint32_t message) {
     switch (message) {
         case kNimAdd:
@@ -22,6 +24,8 @@ const char* CallName(std::uint32_t message) {
             return "delete";
     }
 }
+
+namespace {
 
 std::string Ordinal(int n) {
     return "#" + std::to_string(n);

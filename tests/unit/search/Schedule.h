@@ -81,6 +81,9 @@ struct Schedule {
     std::vector<Happening> happenings;
 };
 
+// "add", "modify" or "delete": the shell call a trigger names.
+const char* CallName(std::uint32_t message);
+
 // The argument string of a schedule's start.
 std::u16string ArgumentString(const Schedule& schedule);
 bool IsErrorRoad(Arguments arguments);

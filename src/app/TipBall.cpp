@@ -10,6 +10,7 @@
 #include "instances/Check_Pro.h"
 #include "instances/StartWait.h"
 #include "params/Markers.h"
+#include "params/ParamDigits.h"
 
 namespace tipball {
 namespace {
@@ -27,8 +28,21 @@ void TipBall::Load() {
     try {
         const std::u16string commandLine = platform.CommandLine();
         const std::u16string_view paramString = ArgumentString(commandLine);
-        if (paramString.find(kSeparator) != std::u16string_view::npos) {
+        const bool parameterMode = paramString.find(kSeparator) != std::u16string_view::npos;
+        // Other copies must see us from before anything that can take time (an icon on a slow
+        // share): which copy is newer is when it started, not when its window appeared. Only a
+        // display time we could never show is told first, touching nothing outside: an older
+        // balloon must not give way to a copy that may then end without showing anything. Such
+        // a copy shows only an error balloon, which makes the window itself.
+        bool displayTimeUsable = true;
+        if (parameterMode) {
+            const std::string digits = DisplayTimeDigits(platform, FirstField(paramString));
+            displayTimeUsable = digits.empty() || DisplayTimeValue(digits).has_value();
+        }
+        if (displayTimeUsable) CreateAppWindow();
+        if (parameterMode) {
             ParseParamString(paramString);
+            if (!displayTimeUsable) EndSilently(platform);
         } else if (paramString.empty()) {
             Title = std::u16string(kUsageTitle);
             Text = std::u16string(kUsageText);
@@ -37,10 +51,6 @@ void TipBall::Load() {
             Text = std::u16string(kSeparatorErrorText);
             ShowParamError();
         }
-        // Decided before other copies can see us: an older balloon must not give way to a copy
-        // that then ends without showing anything.
-        if (ShowsTime && !DisplayTimeValue(*ShowsTime)) EndSilently(platform);
-        CreateAppWindow();
         RunStartWait(*this, platform);
         EndWith(platform, ExitStatus::GaveUpWaiting);
     } catch (const std::exception&) {
@@ -49,7 +59,9 @@ void TipBall::Load() {
 }
 
 void TipBall::CreateAppWindow() {
+    if (appWindowMade) return;
     platform.CreateAppWindow(kAppTitle);
+    appWindowMade = true;
 }
 
 void RunTipBall(Platform& platform) {

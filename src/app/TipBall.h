@@ -29,6 +29,7 @@ class TipBall final : public WindowEventHandler {
     [[noreturn]] void ShowUsageHelp();
     void TaskbarCreated() override;
     void CloseRequested() override;
+    void SessionEnding() override;
 
     // The balloon request. Unset text reads as empty; TitleIcoFlag keeps unset apart from 0.
     std::u16string Text;
@@ -72,10 +73,10 @@ class TipBall final : public WindowEventHandler {
     bool CloseAfterClipboard = false;
 
   private:
-    // The window other copies count: made once the request is known to be one we can show, so
-    // that no older copy gives way to a copy that then shows nothing. Each road makes it once:
-    // the error balloon before its add, every other request before the start wait.
+    // The window other copies count: made once, as soon as the display time is known to be one
+    // we can show, before anything that can take time; else by the error balloon, before its add.
     void CreateAppWindow();
+    bool appWindowMade = false;
     // Adds the icon with its balloon and notes whether the shell took it.
     void AddIcon();
     // Adds that record, which need not carry the balloon: it says nothing of what was shown.

@@ -25,6 +25,10 @@ void TipBall::ShowParamError() {
 }
 
 void TipBall::ShowBalloon() {
+    // What reached us while we started (a close posted while the icon loaded, or before the
+    // wait's first census) came before any balloon of ours: a close then ends the run with
+    // nothing shown, instead of flashing the balloon first.
+    if (Notify.cbSize == 0) platform.PumpMessages();
     Notify.cbSize = static_cast<std::uint32_t>(record::kSize);
     Notify.hWnd = hostWindow;
     Notify.uID = kIconId;

@@ -21,4 +21,16 @@ void TipBall::CloseRequested() {
     }
 }
 
+void TipBall::SessionEnding() {
+    try {
+        if (Ending) return;
+        // Windows may end the process at any moment once this message returns: the icon goes
+        // now, even in the middle of the help's copy, which the session's end takes anyway.
+        Outcome = ExitStatus::ClosedOnRequest;
+        RemoveIconAndQuit();
+    } catch (const std::exception&) {
+        EndSilently(platform);
+    }
+}
+
 }  // namespace tipball

@@ -3,6 +3,7 @@
 #include "app/Texts.h"
 #include "app/TipBall.h"
 #include "params/Markers.h"
+#include "params/ParamDigits.h"
 #include "params/TextOps.h"
 
 namespace tipball {
@@ -11,17 +12,6 @@ namespace {
 constexpr std::u16string_view kLineBreak = u"\r\n";
 constexpr std::size_t kFieldCount = 5;
 constexpr int kTrayIconSize = 16;
-
-// Keeps the characters whose ANSI form is one byte between '0' and '9'. Without look-alikes a
-// full-width digit is never a digit (two bytes, or '?'), and neither is any other character.
-std::string DigitsOf(Platform& platform, std::u16string_view field) {
-    std::string digits;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const std::string ansi = platform.ToAnsiNoBestFit(field.substr(i, 1));
-        if (ansi.size() == 1 && ansi[0] >= '0' && ansi[0] <= '9') digits.push_back(ansi[0]);
-    }
-    return digits;
-}
 
 std::optional<std::int32_t> TitleIconFlag(std::u16string_view type, bool trayIconGiven) {
     if (type == u"0") return 0;
@@ -43,7 +33,7 @@ void TipBall::ParseParamString(std::u16string_view paramString) {
     const std::u16string& clickField = ParamFields[3];
     const std::u16string_view iconPath = TrimSpaces(ParamFields[4]);
 
-    std::string digits = DigitsOf(platform, timeField);
+    std::string digits = DisplayTimeDigits(platform, timeField);
     if (!digits.empty()) ShowsTime = std::move(digits);
 
     if (titleField.empty()) {

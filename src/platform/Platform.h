@@ -25,8 +25,10 @@ class WindowEventHandler {
     virtual void MouseMove(std::uint32_t lParam) = 0;
     // The shell (re)started and broadcast TaskbarCreated: its tray holds none of our icons.
     virtual void TaskbarCreated() = 0;
-    // WM_CLOSE to either window (taskkill without /F), or the session ending.
+    // WM_CLOSE to either window (taskkill without /F).
     virtual void CloseRequested() = 0;
+    // WM_ENDSESSION with TRUE: the session ends, and the process may end as soon as this returns.
+    virtual void SessionEnding() = 0;
 
   protected:
     ~WindowEventHandler() = default;

@@ -15,7 +15,7 @@ MessageDecision DecideWindowMessage(OurWindow window, std::uint32_t message, std
         case kWmQueryEndSession:
             return {WindowEvent::None, 1};
         case kWmEndSession:
-            return {wParam != 0 ? WindowEvent::CloseRequested : WindowEvent::None, 0};
+            return {wParam != 0 ? WindowEvent::SessionEnding : WindowEvent::None, 0};
         default:
             break;
     }
@@ -42,6 +42,9 @@ std::optional<std::uint32_t> HandleWindowMessage(WindowEventHandler& handler, Ou
             break;
         case WindowEvent::CloseRequested:
             handler.CloseRequested();
+            break;
+        case WindowEvent::SessionEnding:
+            handler.SessionEnding();
             break;
     }
     return decision.answer;

@@ -20,7 +20,8 @@ enum class WindowEvent {
     None,
     TrayCallback,    // MouseMove with the lParam
     TaskbarCreated,  // the shell (re)started
-    CloseRequested,  // taskkill's WM_CLOSE, or the session ending
+    CloseRequested,  // taskkill's WM_CLOSE
+    SessionEnding,   // WM_ENDSESSION with TRUE
 };
 
 struct MessageDecision {

@@ -402,6 +402,7 @@ class Recorder final : public WindowEventHandler {
         ++closes;
         order += "close ";
     }
+    void SessionEnding() override { CloseRequested(); }
     std::vector<std::uint32_t> moves;
     std::string order;  // what reached the program, in its order
     int restarts = 0;

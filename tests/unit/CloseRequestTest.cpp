@@ -57,6 +57,21 @@ TEST(CloseRequest, DeletesTheIconAndEndsAtOnceInEveryState) {
              p.CloseAt(kStart + 2000);
          },
          6, 2, 1},
+        // Queued before any balloon of ours is up: nothing is shown at all.
+        {"icon loading from a slow share", u"9000;;T;;text;;;;C:\\tray.ico",
+         [](FakePlatform& p) {
+             p.icons["C:\\tray.ico"] = 0x1234;
+             p.whileImageLoads = [&p] { p.PostWindowMessage(p.appWindow, 0x0010, 0, 0); };
+         },
+         6, 0},
+        {"start wait about to take its first census", u"9000;;T;;text",
+         [](FakePlatform& p) {
+             p.whileCensus = [&p](std::size_t position, std::size_t) {
+                 if (p.appWindow != 0 && position == 0)
+                     p.PostWindowMessage(p.hostWindow, 0x0010, 0, 0);
+             };
+         },
+         6, 0},
         // An error balloon reports the bad parameters however it ends.
         {"error balloon", u"9000;;T;;", [](FakePlatform& p) { p.CloseAt(kStart + 500); }, 1, 1},
     };
@@ -77,6 +92,43 @@ TEST(CloseRequest, DeletesTheIconAndEndsAtOnceInEveryState) {
         } else {
             EXPECT_TRUE(platform.shellCalls.empty());
         }
+    }
+}
+
+// A close while the help goes to the clipboard waits for the copy; the session's end cannot, since
+// Windows may end the process as soon as WM_ENDSESSION returns: the icon goes inside it.
+TEST(CloseRequest, EndsInsideTheSessionsEndEvenWhileTheHelpIsCopied) {
+    const struct {
+        const char* what;
+        std::uint32_t message, wParam;
+        std::uint32_t exitCode;
+        std::size_t clipboardWrites;
+        bool endedInside;  // the delete came before the message returned
+        int adds;
+    } cases[] = {
+        {"WM_CLOSE", 0x0010, 0, 6, 1, false, 1},
+        {"WM_ENDSESSION TRUE", 0x0016, 1, 6, 0, true, 1},
+        {"WM_ENDSESSION FALSE: the logoff was called off", 0x0016, 0, 0, 1, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePlatform platform;
+        platform.TrayEventAt(kStart + 300, 0x405);
+        bool returned = false;
+        int deletesBeforeReturn = -1;
+        platform.whileClipboardOpen = [&] {
+            platform.SendWindowMessage(platform.hostWindow, c.message, c.wParam, 0);
+            returned = true;
+            deletesBeforeReturn = platform.Deletes();
+        };
+        EXPECT_EQ(RunProgram(platform, u""), c.exitCode);
+        EXPECT_EQ(platform.clipboardWrites.size(), c.clipboardWrites);
+        EXPECT_EQ(!returned, c.endedInside);
+        if (!c.endedInside) {
+            EXPECT_EQ(deletesBeforeReturn, 0);
+        }
+        EXPECT_EQ(platform.Adds(), c.adds);
+        EXPECT_TRUE(platform.iconsUp.empty());
     }
 }
 

@@ -55,7 +55,7 @@ TEST(RunTimeFailure, EndsSilentlyWhereverACallFails) {
         // The hold of a balloon that is up.
         {"the hold's census", u"100;;T;;text", "census", 3, nullptr, 1, true},
         {"the hold's sleep", u"100;;T;;text", "sleep", 1, nullptr, 1, true},
-        {"the hold's pump", u"100;;T;;text", "pump", 1, nullptr, 1, true},
+        {"the hold's pump", u"100;;T;;text", "pump", 2, nullptr, 1, true},
         {"the delete after the hold", u"100;;T;;text", "delete", 1, nullptr, 1, true},
         // Event handlers, inside the pump.
         {"the help's box", u"", "message box", 1, BalloonClicked, 1, true},

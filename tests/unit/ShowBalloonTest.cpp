@@ -68,11 +68,11 @@ TEST(ShowBalloon, HandsTheShellTheWholeRecord) {
 TEST(ShowBalloon, StartsUpInOrder) {
     FakePlatform platform;
     RunProgram(platform, u";;;;Hello");
-    // Other copies are counted once before our own window exists, which comes once the request
-    // is known.
+    // Other copies are counted once before our own window exists; what was queued meanwhile is
+    // taken before the add.
     EXPECT_EQ(CallsUpToTheAdd(platform),
               (std::vector<std::string>{"census", "host window", "hide host", "app window",
-                                        "census", "add"}));
+                                        "census", "pump", "add"}));
     // The census counts the one window captioned with the title all copies share.
     ASSERT_EQ(platform.windows.size(), 2u);
     EXPECT_EQ(platform.windows[0].id, platform.hostWindow);
@@ -80,7 +80,7 @@ TEST(ShowBalloon, StartsUpInOrder) {
     EXPECT_EQ(platform.windows[1].id, platform.appWindow);
     EXPECT_EQ(platform.windows[1].caption, expected::kAppTitle);
     // The hold: the time check, a census, the sleep, the pump, from right after the add.
-    EXPECT_EQ(std::vector<std::string>(platform.calls.begin() + 6, platform.calls.begin() + 9),
+    EXPECT_EQ(std::vector<std::string>(platform.calls.begin() + 7, platform.calls.begin() + 10),
               (std::vector<std::string>{"census", "sleep 30", "pump"}));
 }
 
@@ -140,15 +140,43 @@ TEST(ShowBalloon, AnUnusableDisplayTimeEndsBeforeOlderCopiesCanSeeUs) {
     EXPECT_TRUE(platform.shellCalls.empty());
 }
 
+// A copy loading its icon from a slow share is a copy all the same: its window is up before the
+// load, so an older copy gives way to it and a newer one waits for it. A display time that can
+// never be shown is known without the load; an error balloon still shows, and makes its window.
+TEST(ShowBalloon, PutsItsWindowUpBeforeLoadingTheIcon) {
+    const struct {
+        std::u16string_view arguments;
+        bool windowAtLoad;  // whether the application window was up when the icon loaded
+        std::uint32_t exitCode;
+    } cases[] = {
+        {u"3000;;T;;text;;;;C:\\slow\\tray.ico", true, 0},
+        {u"3000;;T;;text;;;;C:\\missing.ico", true, 1},
+        {u"2147483648;;T;;text;;;;C:\\missing.ico", false, 1},
+        {u"2147483648;;T;;text;;;;C:\\slow\\tray.ico", false, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Printable(c.arguments));
+        FakePlatform platform;
+        platform.icons["C:\\slow\\tray.ico"] = 0x1234;
+        bool windowAtLoad = false;
+        platform.whileImageLoads = [&] { windowAtLoad = platform.appWindow != 0; };
+        EXPECT_EQ(RunProgram(platform, c.arguments), c.exitCode);
+        ASSERT_EQ(platform.imageLoads.size(), 1u);
+        EXPECT_EQ(windowAtLoad, c.windowAtLoad);
+        // Every road that shows something has its window before the add; the silent end none.
+        EXPECT_EQ(platform.appWindow != 0, c.exitCode != 255);
+    }
+}
+
 TEST(ShowBalloon, ShowsTheErrorBalloonAtOnceForArgumentsWithoutSeparator) {
     for (std::u16string_view arguments :
          {u"hello", u"a;b", u"a\uFF1B\uFF1Bb", u"\u3000", u"; ;", u"\"\""}) {
         FakePlatform platform;
         platform.AddForeignWindow(u"someone else");
         EXPECT_EQ(RunProgram(platform, arguments), 1u);
-        EXPECT_EQ(
-            CallsUpToTheAdd(platform),
-            (std::vector<std::string>{"census", "host window", "hide host", "app window", "add"}));
+        EXPECT_EQ(CallsUpToTheAdd(platform),
+                  (std::vector<std::string>{"census", "host window", "hide host", "app window",
+                                            "pump", "add"}));
         const ShellRecord balloon = FirstBalloon(platform);
         EXPECT_EQ(balloon.infoTitle, expected::kErrorTitle);
         EXPECT_EQ(balloon.info, expected::kSeparatorErrorText);

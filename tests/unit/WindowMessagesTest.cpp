@@ -20,6 +20,7 @@ struct Recorder final : WindowEventHandler {
     }
     void TaskbarCreated() override { heard.push_back("taskbar created"); }
     void CloseRequested() override { heard.push_back("close"); }
+    void SessionEnding() override { heard.push_back("session ending"); }
 };
 
 // The one decision both our window procedures and the unit tests' fake run: a logoff that
@@ -38,13 +39,13 @@ TEST(WindowMessages, DecidesWhichMessageIsWhichEventAndWhatTheProcedureAnswers) 
         // TRUE lets the session end; the end itself is WM_ENDSESSION's.
         {"WM_QUERYENDSESSION", OurWindow::Host, 0x0011, 0, 0, {}, 1},
         {"WM_QUERYENDSESSION, logoff", OurWindow::Application, 0x0011, 0, 0x80000000u, {}, 1},
-        {"WM_ENDSESSION TRUE", OurWindow::Host, 0x0016, 1, 0, {"close"}, 0},
+        {"WM_ENDSESSION TRUE", OurWindow::Host, 0x0016, 1, 0, {"session ending"}, 0},
         {"WM_ENDSESSION TRUE to the application window",
          OurWindow::Application,
          0x0016,
          1,
          0,
-         {"close"},
+         {"session ending"},
          0},
         {"WM_ENDSESSION FALSE: another program cancelled", OurWindow::Host, 0x0016, 0, 0, {}, 0},
         {"WM_ENDSESSION FALSE to the application window",

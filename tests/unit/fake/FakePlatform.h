@@ -115,6 +115,8 @@ class FakePlatform final : public Platform {
         std::uint32_t flags;
     };
     std::vector<LoadImageCall> imageLoads;
+    // Runs while LoadImageA reads the file: an icon on a slow share takes its time.
+    std::function<void()> whileImageLoads;
 
     // Runs the action at the first pump at or after the given time.
     void At(std::uint32_t time, std::function<void()> action);
@@ -128,7 +130,8 @@ class FakePlatform final : public Platform {
     // the callback message of the last record that named one, sent to that record's window.
     void DeliverTrayEvent(std::uint32_t lParam);
     void DeliverClose();
-    void DeliverShellRestart();
+    // Queued: the broadcast reaches our windows at their next pump (the program is busy).
+    void DeliverShellRestart(bool queued = false);
     // SendMessage to a window, as the program's window procedures handle it (and the help's box,
     // which a WM_CLOSE closes); returns what the procedure answers.
     std::uint32_t SendWindowMessage(WindowId window, std::uint32_t message, std::uint32_t wParam,

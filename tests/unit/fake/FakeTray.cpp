@@ -20,7 +20,7 @@ void FakePlatform::ShellRestartAt(std::uint32_t time) {
     At(time, [this] { DeliverShellRestart(); });
 }
 
-void FakePlatform::DeliverShellRestart() {
+void FakePlatform::DeliverShellRestart(bool queued) {
     calls.push_back("shell restart");
     iconsUp.clear();
     heldBy.clear();
@@ -29,7 +29,12 @@ void FakePlatform::DeliverShellRestart() {
     // The new shell broadcasts TaskbarCreated to every top-level window.
     const std::vector<FakeWindow> all = windows;
     for (const FakeWindow& window : all) {
-        if (IsOurs(window.id)) SendWindowMessage(window.id, kTaskbarCreated, 0, 0);
+        if (!IsOurs(window.id)) continue;
+        if (queued) {
+            PostWindowMessage(window.id, kTaskbarCreated, 0, 0);
+        } else {
+            SendWindowMessage(window.id, kTaskbarCreated, 0, 0);
+        }
     }
 }
 
@@ -189,6 +194,7 @@ IconId FakePlatform::LoadImageA(std::uint32_t instance, const std::string& name,
                                 int width, int height, std::uint32_t flags) {
     Enter("load image");
     imageLoads.push_back({instance, name, type, width, height, flags});
+    if (whileImageLoads) whileImageLoads();
     auto found = icons.find(name);
     return found == icons.end() ? 0 : found->second;
 }

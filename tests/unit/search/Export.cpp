@@ -174,6 +174,11 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
     const std::vector<Happened>& t = base.timeline;
     const CallNumbers n = NumberCalls(t);
     using K = Happening::Kind;
+    if (s.arguments == Arguments::BalloonWithIcon) {
+        out.category = "the replay has no icon file that loads, nor a slow share to read it from";
+        out.dropped = out.category;
+        return out;
+    }
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i].kind != HK::HappeningBegins) continue;
         const std::size_t number = t[i].message;

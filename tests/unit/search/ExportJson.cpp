@@ -54,6 +54,8 @@ const char* ArgumentsName(Arguments a) {
             return "empty text error";
         case Arguments::IconError:
             return "icon error";
+        case Arguments::BalloonWithIcon:
+            return "balloon with icon";
     }
     return "";
 }
@@ -74,6 +76,8 @@ const char* TriggerName(Trigger::Kind k) {
             return "during census";
         case Trigger::Kind::DuringClipboard:
             return "during clipboard";
+        case Trigger::Kind::DuringIconLoad:
+            return "during icon load";
     }
     return "";
 }
@@ -109,6 +113,8 @@ const char* HappeningName(Happening::Kind k) {
             return "copy goes";
         case K::TrayCodeQueued:
             return "tray code queued";
+        case K::SlowIconLoad:
+            return "slow icon load";
     }
     return "";
 }

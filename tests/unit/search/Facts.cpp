@@ -66,6 +66,9 @@ Balloon RequestBalloon(const Schedule& s) {
             return error(expected::kEmptyTextErrorText, "the empty text error balloon");
         case Arguments::IconError:
             return error(expected::kIconErrorText, "the icon error balloon");
+        case Arguments::BalloonWithIcon:
+            b.name = "the balloon with a tray icon";
+            break;
         default:
             break;
     }
@@ -144,11 +147,26 @@ void Facts::FindDecisive() {
     // only a close counts.
     bool help = false;
     bool sawNewer = false;
-    for (std::size_t i = 0; i < until; ++i) {
+    // The hold's end decides too: a pump after the display time ran out is the hold's last, and
+    // the next call the program makes of its own is its final delete. What reaches the program
+    // from then on comes after the decision and changes nothing.
+    std::size_t holdStart = FirstAddEnd(&request);
+    bool holdOver = false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
         const Happened& h = t[i];
         if (help && i == demoAdd) {
             help = false;
             current = &demonstration;
+            holdStart = FirstAddEnd(&demonstration);
+        }
+        if (holdOver && h.kind == K::ShellCallBegins && h.depth == 0) {
+            decisive.push_back({Decisive::What::HoldOver, i, current});
+            break;
+        }
+        if (i >= until) break;
+        if (!help && h.kind == K::Pumped && holdStart != kNone && i > holdStart &&
+            h.time - t[holdStart].time >= current->displayMs) {
+            holdOver = true;
         }
         if (IsClose(h)) {
             decisive.push_back({Decisive::What::Close, i, current});

@@ -34,6 +34,7 @@ struct Decisive {
         Gone,       // 0x404: 2
         Close,      // WM_CLOSE to either window, or WM_ENDSESSION with TRUE: 6
         NewerCopy,  // a census of the hold counted a copy started after this one: 8
+        HoldOver,   // the display time ran out with nothing else decided: 0, or 5 if never taken
     };
     What what;
     std::size_t at;          // in the timeline

@@ -75,8 +75,11 @@ Gen<Trigger> Simple(Trigger::Kind kind) {
 
 // A message another program sends, or the shell's own doing.
 Gen<Trigger> Sent() {
-    return gen::weightedOneOf<Trigger>(
-        {{6, At()}, {3, DuringShellCall()}, {1, Simple(Trigger::Kind::DuringClipboard)}});
+    return gen::weightedOneOf<Trigger>({{12, At()},
+                                        {6, DuringShellCall()},
+                                        {2, Simple(Trigger::Kind::DuringClipboard)},
+                                        {1, DuringCensus()},
+                                        {1, Simple(Trigger::Kind::DuringIconLoad)}});
 }
 
 Gen<Trigger> CopyTrigger() {
@@ -216,6 +219,14 @@ Gen<Happening> AnyHappening() {
         {2, Close(K::SessionEnd, Sent())},
         {3, Plain(K::CopyAppears, CopyTrigger())},
         {2, Plain(K::CopyGoes, CopyTrigger())},
+        {1, gen::map(Uniform<std::uint32_t>(1, 5000),
+                     [](std::uint32_t ms) {
+                         Happening h;
+                         h.kind = K::SlowIconLoad;
+                         h.when.kind = Trigger::Kind::DuringIconLoad;
+                         h.ms = ms;
+                         return h;
+                     })},
     });
 }
 
@@ -243,6 +254,7 @@ Gen<Schedule> Schedules(unsigned codePage) {
                                            {1, Arguments::SeparatorError},
                                            {1, Arguments::EmptyTextError},
                                            {1, Arguments::IconError},
+                                           {1, Arguments::BalloonWithIcon},
                                        })),
         gen::set(&Schedule::displayTime, gen::weightedElement<std::string>({
                                              {3, "300"},

@@ -23,6 +23,8 @@ const char* Describe(Decisive::What what) {
             return "a close or the end of the session while it showed ";
         case Decisive::What::NewerCopy:
             return "a newer copy's window, seen by a census while it showed ";
+        case Decisive::What::HoldOver:
+            return "the end of the display time of ";
     }
     return "";
 }
@@ -41,6 +43,8 @@ std::uint32_t ExitFor(const Facts& f, const Decisive& d) {
             return 6;
         case Decisive::What::NewerCopy:
             return 8;
+        case Decisive::What::HoldOver:
+            return 0;  // or 5, where the shell never took it: the exit codes' own check says which
     }
     return 0;
 }
@@ -59,6 +63,15 @@ const Decisive* FirstEnding(const Facts& f) {
 void CheckDecides(Checker& check) {
     const Facts& f = check.f;
     const Property p = Property::Decides;
+    // A close that reached our windows, or was queued for them, before any balloon of ours was
+    // up ends the run with nothing shown: no balloon flashes up first.
+    const std::size_t firstAdd = f.FirstAdd(nullptr);
+    for (std::size_t k = 0; firstAdd != kNone && k < firstAdd; ++k) {
+        if (f.CloseComing(f.t[k])) {
+            check.Fail(p, "a balloon was added after a close had come, " + f.Culprit(k));
+            break;
+        }
+    }
     for (const Decisive& d : f.decisive) {
         if (d.what != Decisive::What::Click || !IsUsage(f, d.balloon)) break;
         if (f.boxOpened == kNone || f.boxOpened < d.at) {
@@ -71,6 +84,7 @@ void CheckDecides(Checker& check) {
     if (!d) return;
     const std::uint32_t expected = ExitFor(f, *d);
     if (f.run.exitCode == expected) return;
+    if (d->what == Decisive::What::HoldOver && f.run.exitCode == 5 && expected == 0) return;
     check.Fail(p, "exit " + std::to_string(f.run.exitCode) + " where the first decisive thing, " +
                       Describe(d->what) + d->balloon->name + " " + f.Culprit(d->at + 1) +
                       ", gives " + std::to_string(expected));

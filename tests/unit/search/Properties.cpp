@@ -127,8 +127,25 @@ class Checks {
         if (f.Count(K::ClipboardWritten) > 1) {
             Fail(p, "the clipboard was written more than once; " + f.Fired());
         }
-        // Once emptied, it holds the help: a close meanwhile waits for the write.
-        if (f.Count(K::ClipboardEmptied) > f.Count(K::ClipboardWritten)) {
+        // Once emptied, it holds the help: a close meanwhile waits for the write. The session's
+        // end cannot wait, since the process may end once WM_ENDSESSION returns: the program
+        // ends inside it, and the write never comes.
+        std::size_t emptied = kNone, sessionEnd = kNone;
+        for (std::size_t i = 0; i < f.t.size(); ++i) {
+            const Happened& h = f.t[i];
+            if (h.kind == K::ClipboardEmptied) emptied = i;
+            if (h.kind == K::ClipboardWritten) emptied = kNone;
+            if (emptied != kNone && sessionEnd == kNone && h.kind == K::Delivered &&
+                f.Ours(h.window) && h.message == testing::kWmEndSession && h.wParam != 0) {
+                sessionEnd = i;
+            }
+        }
+        if (sessionEnd != kNone) {
+            if (f.Count(K::ClipboardWritten) != 0) {
+                Fail(p, "the help went to the clipboard after the session ended during the copy, " +
+                            f.Culprit(sessionEnd));
+            }
+        } else if (emptied != kNone) {
             Fail(p, "the clipboard was emptied and the help never placed on it; " + f.Fired());
         }
         for (std::size_t i = 0; i < f.t.size(); ++i) {

@@ -58,6 +58,7 @@ class Conductor {
             }
         };
         platform.whileClipboardOpen = [this] { FireAll(Trigger::Kind::DuringClipboard); };
+        platform.whileImageLoads = [this] { FireAll(Trigger::Kind::DuringIconLoad); };
         for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
             const Trigger& t = schedule.happenings[i].when;
             if (t.kind == Trigger::Kind::At) {
@@ -97,8 +98,21 @@ class Conductor {
 
     void Fire(std::size_t i) {
         Mark(Happened::Kind::HappeningBegins, i);
+        // Neither the census nor the icon's load takes messages sent to us: they wait for the
+        // next pump, as posted ones do.
+        const Trigger::Kind when = schedule.happenings[i].when.kind;
+        sendsWait = when == Trigger::Kind::DuringCensus || when == Trigger::Kind::DuringIconLoad;
         Deliver(schedule.happenings[i]);
+        sendsWait = false;
         Mark(Happened::Kind::HappeningEnds, i);
+    }
+
+    void Send(WindowId window, std::uint32_t message, std::uint32_t wParam) {
+        if (sendsWait) {
+            platform.PostWindowMessage(window, message, wParam, 0);
+        } else {
+            platform.SendWindowMessage(window, message, wParam, 0);
+        }
     }
 
     // Our top-level windows in the order the happening reaches them.
@@ -116,7 +130,7 @@ class Conductor {
         using K = Happening::Kind;
         switch (h.kind) {
             case K::TrayCode:
-                platform.ShellNotifies(h.code);
+                platform.ShellNotifies(h.code, sendsWait);
                 return;
             case K::TrayCodeQueued:
                 platform.ShellNotifies(h.code, true);
@@ -126,7 +140,7 @@ class Conductor {
                 trayMissing = false;
                 if (missingRefusal && !refusedByFault) platform.refuseAdds = 0;
                 missingRefusal = false;
-                platform.DeliverShellRestart();
+                platform.DeliverShellRestart(sendsWait);
                 return;
             case K::AddRefused:
                 platform.refuseAdds = 1;
@@ -143,6 +157,7 @@ class Conductor {
                 platform.refuseDeletes = 1;
                 return;
             case K::SlowCall:
+            case K::SlowIconLoad:
                 platform.now += h.ms;
                 run.slowMs += h.ms;
                 return;
@@ -152,7 +167,7 @@ class Conductor {
                 const WindowId window = h.toHost ? platform.hostWindow : platform.appWindow;
                 if (window == 0) return;
                 if (h.kind == K::CloseSent) {
-                    platform.SendWindowMessage(window, testing::kWmClose, 0, 0);
+                    Send(window, testing::kWmClose, 0);
                 } else {
                     platform.PostWindowMessage(window, testing::kWmClose, 0, 0);
                 }
@@ -168,14 +183,10 @@ class Conductor {
                 boxOnTop.boxFirst = true;
                 const std::vector<WindowId> windows = OurWindows(boxOnTop);
                 for (const WindowId window : windows) {
-                    if (window != 0)
-                        platform.SendWindowMessage(window, testing::kWmQueryEndSession, 0, 0);
+                    if (window != 0) Send(window, testing::kWmQueryEndSession, 0);
                 }
                 for (const WindowId window : windows) {
-                    if (window != 0) {
-                        platform.SendWindowMessage(window, testing::kWmEndSession, h.ends ? 1 : 0,
-                                                   0);
-                    }
+                    if (window != 0) Send(window, testing::kWmEndSession, h.ends ? 1 : 0);
                 }
                 return;
             }
@@ -199,6 +210,7 @@ class Conductor {
     std::map<std::uint32_t, int> callsSoFar;
     std::vector<int> open;  // the number of each shell call under way, innermost last
     int censuses = 0;
+    bool sendsWait = false;  // the happening under way comes while the program takes no messages
     std::vector<WindowId> copies;  // other copies' windows still there, oldest first
 };
 
@@ -212,6 +224,7 @@ Run RunSchedule(const Schedule& schedule, FakePlatform& platform) {
     platform.startFails = schedule.clickStart == ClickStart::Fails;
     if (schedule.clickStart == ClickStart::Throws) platform.ThrowAt("start");
     platform.clipboardFails = schedule.clipboardHeld;
+    platform.icons["C:\\tray.ico"] = 0x00010203;
     platform.messageBoxOkAfter = schedule.boxOkAfter;
     platform.callLimit = kCallLimit;
     platform.commandLine = u"\"C:\\Tools\\tipball.exe\" " + ArgumentString(schedule);
@@ -232,6 +245,7 @@ Run RunSchedule(const Schedule& schedule, FakePlatform& platform) {
     platform.aroundShellCall = nullptr;
     platform.whileCensus = nullptr;
     platform.whileClipboardOpen = nullptr;
+    platform.whileImageLoads = nullptr;
     return run;
 }
 

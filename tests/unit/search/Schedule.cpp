@@ -46,6 +46,8 @@ std::string When(const Trigger& t) {
                    std::to_string(t.position);
         case Trigger::Kind::DuringClipboard:
             return "while the clipboard is open";
+        case Trigger::Kind::DuringIconLoad:
+            return "while the icon file loads";
     }
     return "";
 }
@@ -87,6 +89,8 @@ std::string What(const Happening& h) {
             return "another copy's window appears";
         case Happening::Kind::CopyGoes:
             return "another copy's window goes";
+        case Happening::Kind::SlowIconLoad:
+            return "the icon file takes " + std::to_string(h.ms) + " ms to load";
     }
     return "";
 }
@@ -107,6 +111,8 @@ const char* ArgumentsName(Arguments a) {
             return "empty text error";
         case Arguments::IconError:
             return "icon error";
+        case Arguments::BalloonWithIcon:
+            return "balloon with a tray icon";
     }
     return "";
 }
@@ -147,6 +153,8 @@ std::u16string ArgumentString(const Schedule& schedule) {
             return time + u";;T;;";
         case Arguments::IconError:
             return time + u";;T;;text;;;;C:\\missing.ico";
+        case Arguments::BalloonWithIcon:
+            return time + u";;T;;text;;;;" + std::u16string(kTrayIconPath);
     }
     return u"";
 }
@@ -157,7 +165,7 @@ std::string Describe(const Happening& happening, std::size_t number) {
 
 std::ostream& operator<<(std::ostream& out, const Schedule& s) {
     out << "code page " << s.codePage << ", " << ArgumentsName(s.arguments);
-    if (!IsErrorRoad(s.arguments) && s.arguments != Arguments::Usage) {
+    if (s.arguments != Arguments::Usage && s.arguments != Arguments::SeparatorError) {
         out << ", display time \"" << s.displayTime << "\"";
     }
     out << ", click command " << StartName(s.clickStart) << ", box OK after " << s.boxOkAfter

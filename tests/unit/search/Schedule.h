@@ -17,6 +17,7 @@ enum class Arguments {
     SeparatorError,            // arguments without ";;"
     EmptyTextError,            // "<time>;;T;;"
     IconError,                 // an icon file that cannot be loaded
+    BalloonWithIcon,           // ... ";;;;C:\\tray.ico", an icon file that loads
 };
 
 // What the click command's start does.
@@ -30,6 +31,7 @@ struct Trigger {
         DuringShellCall,  // while the program waits in its nth call of `message`
         DuringCensus,     // during the nth census, before its visit at `position`
         DuringClipboard,  // while the program has the clipboard open
+        DuringIconLoad,   // while LoadImageA reads the tray icon's file
     };
     Kind kind = Kind::At;
     std::uint32_t at = 0;       // ms after the program's start
@@ -58,6 +60,7 @@ struct Happening {
         CopyAppears,     // another copy's application window
         CopyGoes,        // the oldest other copy's window that is still there
         TrayCodeQueued,  // `code` sent while the program is busy, handled at its next pump
+        SlowIconLoad,    // the icon's file takes `ms` to read (a slow or unreachable share)
     };
     Kind kind = Kind::TrayCode;
     Trigger when;
@@ -83,6 +86,9 @@ struct Schedule {
 
 // "add", "modify" or "delete": the shell call a trigger names.
 const char* CallName(std::uint32_t message);
+
+// The icon file that loads, on the road that has one.
+inline constexpr std::u16string_view kTrayIconPath = u"C:\\tray.ico";
 
 // The argument string of a schedule's start.
 std::u16string ArgumentString(const Schedule& schedule);

@@ -14,6 +14,7 @@ bool FakePlatform::SetClipboardText(WindowId owner, const std::string& ansiText,
     // Emptying it waits for its owner, and a message sent to us meanwhile is handled inside
     // that wait, before the text is placed.
     if (whileClipboardOpen) whileClipboardOpen();
+    Turn();
     clipboardWrites.push_back({owner, ansiText, std::u16string(unicodeText)});
     Log({Happened::Kind::ClipboardWritten, now});
     return true;

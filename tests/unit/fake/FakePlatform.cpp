@@ -26,7 +26,30 @@ void FakePlatform::RunDue() {
 }
 
 void FakePlatform::Log(Happened happened) {
+    happened.seq = desktop.happenedSoFar++;
     timeline.push_back(happened);
+}
+
+void FakePlatform::Pass(std::uint32_t milliseconds) {
+    if (desktop.turns) {
+        desktop.turns->Wait(*this, now + milliseconds);
+    } else {
+        now += milliseconds;
+    }
+}
+
+void FakePlatform::Turn() {
+    if (desktop.turns) desktop.turns->Wait(*this, now);
+}
+
+void FakePlatform::QueueFromOutside(WindowId window, std::uint32_t message, std::uint32_t wParam,
+                                    std::uint32_t lParam, std::size_t add) {
+    if (add == Happened::kNone) return PostWindowMessage(window, message, wParam, lParam);
+    posted.push_back({window, message, wParam, lParam, add});
+}
+
+void FakePlatform::WindowWent(WindowId window) {
+    if (enumerated) enumerated->erase(window);
 }
 
 void FakePlatform::ThrowAt(std::string call, int nth) {
@@ -51,7 +74,7 @@ void FakePlatform::Sleep(std::uint32_t milliseconds) {
     Enter("sleep");
     calls.push_back("sleep " + std::to_string(milliseconds));
     Log({Happened::Kind::Slept, now, milliseconds});
-    now += milliseconds;
+    Pass(milliseconds);
 }
 
 std::uint32_t RunToEnd(const std::function<void()>& run) {

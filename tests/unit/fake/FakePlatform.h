@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "fake/FakeDesktop.h"
 #include "fake/FakeTimeline.h"
 #include "platform/Platform.h"
 
@@ -24,11 +26,8 @@ struct ProcessEnded {
     std::uint32_t exitCode;
 };
 
-struct FakeWindow {
-    WindowId id;
-    std::u16string caption;
-    bool readable = true;
-};
+// Thrown where the process is ended from outside (TerminateProcess): nothing of it runs on.
+struct Terminated {};
 
 // Thrown where a run goes on far longer than any road of the program can (a loop that never
 // ends): the search reports it instead of waiting for it.
@@ -37,16 +36,21 @@ struct RanAway {};
 // An in-memory desktop: a window list, a clock that moves only when the program sleeps, the
 // records the shell received, and tray events queued for the message pump.
 class FakePlatform final : public Platform {
+    std::unique_ptr<FakeDesktop> ownDesktop;
+
   public:
     // The system ANSI code page as Windows numbers it; 65001 is UTF-8, as with Windows' option
     // "Use Unicode UTF-8 for worldwide language support".
     explicit FakePlatform(unsigned codePage = 936);
+    // One process among others on a shared desktop.
+    FakePlatform(unsigned codePage, FakeDesktop& shared);
     ~FakePlatform() override;
     const unsigned codePage;
+    FakeDesktop& desktop;
 
     // What the program did, in order ("add", "delete", "sleep 30", "pump", "census", ...).
     std::vector<std::string> calls;
-    std::vector<ShellCall> shellCalls;
+    std::vector<ShellCall>& shellCalls;  // the shell's: every copy's calls
     std::vector<StartedProcess> started;
     std::vector<MessageBoxCall> messageBoxes;
     struct ClipboardWrite {
@@ -56,10 +60,10 @@ class FakePlatform final : public Platform {
     };
     std::vector<ClipboardWrite> clipboardWrites;
 
-    std::vector<FakeWindow> windows;  // top-level windows in enumeration order
+    std::vector<FakeWindow>& windows;  // top-level windows in enumeration order
     std::u16string commandLine = u"tipball.exe";
-    static constexpr std::uint32_t kStartTime = 1000;  // the clock when the program starts
-    std::uint32_t now = kStartTime;
+    static constexpr std::uint32_t kStartTime = FakeDesktop::kStartTime;
+    std::uint32_t& now;
     std::map<std::string, IconId> icons;  // ANSI path -> handle LoadImageA gives
     std::map<std::u16string, std::u16string> environment;
     std::u16string windowsDirectory = u"C:\\WINDOWS";
@@ -72,6 +76,8 @@ class FakePlatform final : public Platform {
     // Whether the census can read our own window's caption (a caption it cannot read counts 0).
     bool appWindowReadable = true;
     std::function<void()> whileMessageBoxOpen;
+    // Runs as the box opens, before its modal loop takes anything.
+    std::function<void()> whenBoxOpens;
     // Without whileMessageBoxOpen: the box stays open, and its modal loop dispatches what
     // arrives, until the user clicks OK that many ms after it opened or a WM_CLOSE reaches it.
     std::optional<std::uint32_t> messageBoxOkAfter;
@@ -88,7 +94,7 @@ class FakePlatform final : public Platform {
 
     // The shell: the icons it holds (by window and identifier), and how it answers. It refuses
     // an add of an icon it holds and a modify or delete of one it lacks, as the real one does.
-    std::vector<std::pair<WindowId, std::uint32_t>> iconsUp;
+    std::vector<IconKey>& iconsUp;
     int refuseAdds = 0;       // the next adds fail and are not kept (no tray yet)
     int takeAddsButFail = 0;  // the next adds are kept but answered FALSE (a reply timed out)
     int refuseDeletes = 0;    // the next deletes are answered FALSE and not carried out
@@ -104,8 +110,8 @@ class FakePlatform final : public Platform {
     // that many ms have passed, or before it takes the program's next call, whichever is first.
     int lateAdds = 0;
     std::uint32_t lateAddDelay = 0;
-    // The most icons of ours the shell held at once.
-    std::size_t mostIconsHeld = 0;
+    // The most icons the shell held at once.
+    std::size_t& mostIconsHeld;
 
     struct LoadImageCall {
         std::uint32_t instance;
@@ -117,6 +123,20 @@ class FakePlatform final : public Platform {
     std::vector<LoadImageCall> imageLoads;
     // Runs while LoadImageA reads the file: an icon on a slow share takes its time.
     std::function<void()> whileImageLoads;
+
+    // Time passes while the program waits in a call (a sleep, a slow share, a slow shell); on a
+    // desktop shared with other copies, they run meanwhile.
+    void Pass(std::uint32_t milliseconds);
+    // The program waits in a call that takes no time: another copy may run meanwhile.
+    void Turn();
+    // What another copy's doing, or the shell, sends this copy's window from outside: queued for
+    // its next pump. `add` names the icon a tray callback is about.
+    void QueueFromOutside(WindowId window, std::uint32_t message, std::uint32_t wParam,
+                          std::uint32_t lParam, std::size_t add);
+    // A window of another process went: a census under way can no longer read it.
+    void WindowWent(WindowId window);
+    // Whether a window is one of this process's own: the host, the application window, the box.
+    bool Owns(WindowId window) const { return IsOurs(window); }
 
     // Runs the action at the first pump at or after the given time.
     void At(std::uint32_t time, std::function<void()> action);
@@ -220,16 +240,8 @@ class FakePlatform final : public Platform {
     bool boxClosing = false;
     // The box's modal loop; true when the user's OK closed it.
     bool RunModalLoop(std::uint32_t okAt);
-    struct LateAdd {
-        std::pair<WindowId, std::uint32_t> key;
-        std::size_t shellCall;
-        std::uint32_t due;
-    };
-    std::vector<LateAdd> lateAddsPending;
     void TakeLateAdds(bool all);
     void Hold(std::pair<WindowId, std::uint32_t> key, std::size_t shellCall);
-    // For each icon held, the add that put it up, and whether its balloon is still shown.
-    std::map<std::pair<WindowId, std::uint32_t>, std::pair<std::size_t, bool>> heldBy;
     // The shell calls the program waits in, innermost last, and what the shell made of each.
     struct PendingCall {
         std::uint32_t message;
@@ -254,7 +266,6 @@ class FakePlatform final : public Platform {
     std::string ConvertToAnsi(std::u16string_view text, bool lookAlikes = true);
     std::u16string ConvertFromAnsi(std::string_view bytes);
     WindowEventHandler* eventHandler = nullptr;
-    WindowId nextWindow = 0x10010;
     void* toAnsi;
     void* fromAnsi;
 };

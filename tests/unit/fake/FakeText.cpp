@@ -181,8 +181,18 @@ bool ConvertOne(iconv_t handle, char16_t unit, std::string& out) {
 
 }  // namespace
 
-FakePlatform::FakePlatform(unsigned codePage)
+FakePlatform::FakePlatform(unsigned codePage) : FakePlatform(codePage, *new FakeDesktop) {
+    ownDesktop.reset(&desktop);
+}
+
+FakePlatform::FakePlatform(unsigned codePage, FakeDesktop& shared)
     : codePage(codePage),
+      desktop(shared),
+      shellCalls(shared.shellCalls),
+      windows(shared.windows),
+      now(shared.now),
+      iconsUp(shared.iconsUp),
+      mostIconsHeld(shared.mostIconsHeld),
       toAnsi(codePage == kUtf8 ? nullptr : Open(CodePageName(codePage).c_str(), "UTF-16LE")),
       fromAnsi(codePage == kUtf8 ? nullptr : Open("UTF-16LE", CodePageName(codePage).c_str())) {}
 

@@ -63,6 +63,8 @@ struct Happened {
     std::size_t index = kNone;  // into shellCalls, or into started for a start
     int depth = 0;
     bool byOk = false;
+    // Its place among everything that happened on the desktop, every copy's doing included.
+    std::size_t seq = 0;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 };
 

@@ -23,13 +23,19 @@ void FakePlatform::ShellRestartAt(std::uint32_t time) {
 void FakePlatform::DeliverShellRestart(bool queued) {
     calls.push_back("shell restart");
     iconsUp.clear();
-    heldBy.clear();
-    lateAddsPending.clear();  // what the old shell had still to do dies with it
+    desktop.heldBy.clear();
+    desktop.lateAddsPending.clear();  // what the old shell had still to do dies with it
     Log({Happened::Kind::ShellRestarted, now});
     // The new shell broadcasts TaskbarCreated to every top-level window.
     const std::vector<FakeWindow> all = windows;
     for (const FakeWindow& window : all) {
-        if (!IsOurs(window.id)) continue;
+        if (!IsOurs(window.id)) {
+            // Another copy hears it at its next pump.
+            if (desktop.turns) {
+                desktop.turns->PostToOther(window.id, kTaskbarCreated, 0, 0, Happened::kNone);
+            }
+            continue;
+        }
         if (queued) {
             PostWindowMessage(window.id, kTaskbarCreated, 0, 0);
         } else {
@@ -40,9 +46,11 @@ void FakePlatform::DeliverShellRestart(bool queued) {
 
 void FakePlatform::DeliverTrayEvent(std::uint32_t lParam) {
     // The shell sends what the record asked for; with no such record there is nothing to send.
-    const auto named = std::find_if(shellCalls.rbegin(), shellCalls.rend(), [](const ShellCall& c) {
-        return (Uint32At(c.record, record::kUFlags) & kNifMessage) != 0;
-    });
+    const auto named =
+        std::find_if(shellCalls.rbegin(), shellCalls.rend(), [this](const ShellCall& c) {
+            return (Uint32At(c.record, record::kUFlags) & kNifMessage) != 0 &&
+                   Uint32At(c.record, record::kHWnd) == hostWindow;
+        });
     if (named == shellCalls.rend()) return;
     SendWindowMessage(Uint32At(named->record, record::kHWnd),
                       Uint32At(named->record, record::kUCallbackMessage),
@@ -50,7 +58,8 @@ void FakePlatform::DeliverTrayEvent(std::uint32_t lParam) {
 }
 
 void FakePlatform::ShellNotifies(std::uint32_t lParam, bool handledAtNextPump) {
-    for (auto& [key, held] : heldBy) {
+    for (auto& [key, held] : desktop.heldBy) {
+        if (key.first != hostWindow) continue;  // another copy's icon
         const NotifyRecordBytes& bytes = shellCalls[held.first].record;
         if ((Uint32At(bytes, record::kUFlags) & kNifMessage) == 0) continue;
         const std::uint32_t code = lParam & 0xFFFF;
@@ -110,9 +119,11 @@ bool FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordByt
     TakeLateAdds(true);
     if (whileShellCall && whileShellCallRuns == During::BeforeEffect) whileShellCall(message);
     if (aroundShellCall) aroundShellCall(message, During::BeforeEffect);
+    Turn();
     if (!call.carriedOut) CarryOut(call);
     if (whileShellCall && whileShellCallRuns == During::AfterEffect) whileShellCall(message);
     if (aroundShellCall) aroundShellCall(message, During::AfterEffect);
+    Turn();
     Happened ends{Happened::Kind::ShellCallEnds, now, message};
     ends.index = call.index;
     ends.depth = begins.depth;
@@ -127,9 +138,9 @@ void FakePlatform::CarryOut(PendingCall& call) {
     const auto key =
         std::make_pair(Uint32At(call.record, record::kHWnd), Uint32At(call.record, record::kUID));
     const auto held = std::find(iconsUp.begin(), iconsUp.end(), key);
-    const auto heldAdd = heldBy.find(key);
+    const auto heldAdd = desktop.heldBy.find(key);
     const std::size_t heldBefore =
-        heldAdd == heldBy.end() ? ShellCall{}.heldAdd : heldAdd->second.first;
+        heldAdd == desktop.heldBy.end() ? ShellCall{}.heldAdd : heldAdd->second.first;
     bool answer = false;
     bool tookEffect = false;
     bool late = false;
@@ -152,7 +163,7 @@ void FakePlatform::CarryOut(PendingCall& call) {
             --refuseDeletes;
         } else if (held != iconsUp.end()) {
             iconsUp.erase(held);
-            heldBy.erase(key);
+            desktop.heldBy.erase(key);
             answer = true;
             tookEffect = true;
         }
@@ -162,7 +173,7 @@ void FakePlatform::CarryOut(PendingCall& call) {
     call.index = shellCalls.size() - 1;
     timeline[call.begunAt].index = call.index;
     if (tookEffect && message == kNimAdd) Hold(key, call.index);
-    if (late) lateAddsPending.push_back({key, call.index, now + lateAddDelay});
+    if (late) desktop.lateAddsPending.push_back({key, call.index, now + lateAddDelay});
 }
 
 void FakePlatform::Hold(std::pair<WindowId, std::uint32_t> key, std::size_t shellCall) {
@@ -170,15 +181,15 @@ void FakePlatform::Hold(std::pair<WindowId, std::uint32_t> key, std::size_t shel
     // A balloon shows when the record carries one with a text; an empty text shows none.
     const bool balloon =
         (Uint32At(bytes, record::kUFlags) & kNifInfo) != 0 && bytes[record::kSzInfo] != 0;
-    heldBy[key] = {shellCall, balloon};
+    desktop.heldBy[key] = {shellCall, balloon};
     mostIconsHeld = std::max(mostIconsHeld, iconsUp.size());
 }
 
 void FakePlatform::TakeLateAdds(bool all) {
-    while (!lateAddsPending.empty()) {
-        const LateAdd add = lateAddsPending.front();
+    while (!desktop.lateAddsPending.empty()) {
+        const FakeDesktop::LateAdd add = desktop.lateAddsPending.front();
         if (!all && static_cast<std::int32_t>(now - add.due) < 0) return;
-        lateAddsPending.erase(lateAddsPending.begin());
+        desktop.lateAddsPending.erase(desktop.lateAddsPending.begin());
         // Carried out as any add: refused when the shell holds that icon already.
         if (std::find(iconsUp.begin(), iconsUp.end(), add.key) != iconsUp.end()) continue;
         iconsUp.push_back(add.key);
@@ -195,6 +206,7 @@ IconId FakePlatform::LoadImageA(std::uint32_t instance, const std::string& name,
     Enter("load image");
     imageLoads.push_back({instance, name, type, width, height, flags});
     if (whileImageLoads) whileImageLoads();
+    Turn();
     auto found = icons.find(name);
     return found == icons.end() ? 0 : found->second;
 }

@@ -55,14 +55,14 @@ void FakePlatform::RemoveWindow(WindowId window) {
 }
 
 WindowId FakePlatform::AddForeignWindow(std::u16string caption) {
-    windows.push_back({nextWindow++, std::move(caption)});
+    windows.push_back({desktop.nextWindow++, std::move(caption)});
     Log({Happened::Kind::WindowAppeared, now, 0, windows.back().id});
     return windows.back().id;
 }
 
 void FakePlatform::CreateAppWindow(std::u16string_view caption) {
     Enter("app window");
-    appWindow = nextWindow++;
+    appWindow = desktop.nextWindow++;
     windows.push_back({appWindow, std::u16string(caption), appWindowReadable});
     calls.push_back("app window");
     Log({Happened::Kind::AppWindowCreated, now, 0, appWindow});
@@ -70,7 +70,7 @@ void FakePlatform::CreateAppWindow(std::u16string_view caption) {
 
 WindowId FakePlatform::CreateHostWindow(std::u16string_view caption, WindowEventHandler& handler) {
     Enter("host window");
-    hostWindow = nextWindow++;
+    hostWindow = desktop.nextWindow++;
     windows.push_back({hostWindow, std::u16string(caption)});
     eventHandler = &handler;
     calls.push_back("host window");
@@ -86,6 +86,7 @@ void FakePlatform::PumpMessages() {
     Enter("pump");
     calls.push_back("pump");
     Log({Happened::Kind::Pumped, now});
+    Turn();
     Dispatch();
 }
 
@@ -116,7 +117,7 @@ bool FakePlatform::RunModalLoop(std::uint32_t okAt) {
         if (boxClosing) return false;
         const auto left = static_cast<std::int32_t>(okAt - now);
         if (left <= 0) return true;
-        now += std::min<std::uint32_t>(kStep, static_cast<std::uint32_t>(left));
+        Pass(std::min<std::uint32_t>(kStep, static_cast<std::uint32_t>(left)));
     }
 }
 
@@ -133,6 +134,7 @@ void FakePlatform::EnumWindows(WindowVisitor& visitor) {
         ~Done() { platform.enumerated = nullptr; }
     } done{*this};
     Log({Happened::Kind::CensusBegins, now});
+    Turn();
     // The system lists the windows first: one made meanwhile is not visited, and one that goes
     // is visited all the same, but its caption can no longer be read.
     for (std::size_t i = 0; i < snapshot.size(); ++i) {
@@ -173,10 +175,11 @@ void FakePlatform::ShowMessageBox(WindowId owner, std::u16string_view text,
     calls.push_back("message box");
     messageBoxes.push_back({owner, std::u16string(text), std::u16string(caption), style});
     // The box is a top-level window of ours while it is open.
-    boxWindow = nextWindow++;
+    boxWindow = desktop.nextWindow++;
     windows.push_back({boxWindow, std::u16string(caption)});
     boxClosing = false;
     Log({Happened::Kind::BoxOpened, now, 0, boxWindow});
+    if (whenBoxOpens) whenBoxOpens();
     bool byOk = true;
     if (whileMessageBoxOpen) {
         whileMessageBoxOpen();

@@ -78,6 +78,8 @@ const char* TriggerName(Trigger::Kind k) {
             return "during clipboard";
         case Trigger::Kind::DuringIconLoad:
             return "during icon load";
+        case Trigger::Kind::DuringBox:
+            return "during box";
     }
     return "";
 }
@@ -115,6 +117,10 @@ const char* HappeningName(Happening::Kind k) {
             return "tray code queued";
         case K::SlowIconLoad:
             return "slow icon load";
+        case K::CopyStarts:
+            return "copy starts";
+        case K::ForceEnd:
+            return "force end";
     }
     return "";
 }

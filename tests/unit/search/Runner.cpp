@@ -7,17 +7,20 @@
 #include "app/TipBall.h"
 
 namespace tipball::search {
-namespace {
 
 using testing::FakePlatform;
 using testing::Happened;
 using During = FakePlatform::During;
 
+namespace {
+
 // Far beyond the longest road (a usage balloon, the help and the demonstration).
 constexpr std::size_t kCallLimit = 400000;
 
+}  // namespace
+
 // Delivers a schedule's happenings when their triggers come.
-class Conductor {
+class StagedRun::Conductor {
   public:
     Conductor(const Schedule& schedule, FakePlatform& platform, Run& run)
         : schedule(schedule), platform(platform), run(run), trayMissing(schedule.trayMissing) {}
@@ -59,6 +62,7 @@ class Conductor {
         };
         platform.whileClipboardOpen = [this] { FireAll(Trigger::Kind::DuringClipboard); };
         platform.whileImageLoads = [this] { FireAll(Trigger::Kind::DuringIconLoad); };
+        platform.whenBoxOpens = [this] { FireAll(Trigger::Kind::DuringBox); };
         for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
             const Trigger& t = schedule.happenings[i].when;
             if (t.kind == Trigger::Kind::At) {
@@ -158,7 +162,7 @@ class Conductor {
                 return;
             case K::SlowCall:
             case K::SlowIconLoad:
-                platform.now += h.ms;
+                platform.Pass(h.ms);
                 run.slowMs += h.ms;
                 return;
             case K::CloseSent:
@@ -198,9 +202,19 @@ class Conductor {
                 platform.RemoveWindow(copies.front());
                 copies.erase(copies.begin());
                 return;
+            case K::CopyStarts:
+                if (startCopy) startCopy(h.code);
+                return;
+            case K::ForceEnd:
+                throw testing::Terminated{};
         }
     }
 
+  public:
+    // Where copies share a desktop: starts the copy of that number.
+    std::function<void(std::uint32_t)> startCopy;
+
+  private:
     const Schedule& schedule;
     FakePlatform& platform;
     Run& run;
@@ -214,12 +228,10 @@ class Conductor {
     std::vector<WindowId> copies;  // other copies' windows still there, oldest first
 };
 
-}  // namespace
-
-Run RunSchedule(const Schedule& schedule, FakePlatform& platform) {
-    Run run;
-    run.startTime = schedule.clockStart;
-    platform.now = schedule.clockStart;
+StagedRun::StagedRun(const Schedule& schedule, FakePlatform& platform,
+                     std::function<void(std::uint32_t)> startCopy)
+    : platform(platform) {
+    run.startTime = platform.now;
     platform.environment[u"windir"] = u"C:\\WINDOWS";
     platform.startFails = schedule.clickStart == ClickStart::Fails;
     if (schedule.clickStart == ClickStart::Throws) platform.ThrowAt("start");
@@ -228,10 +240,15 @@ Run RunSchedule(const Schedule& schedule, FakePlatform& platform) {
     platform.messageBoxOkAfter = schedule.boxOkAfter;
     platform.callLimit = kCallLimit;
     platform.commandLine = u"\"C:\\Tools\\tipball.exe\" " + ArgumentString(schedule);
+    conductor = std::make_unique<Conductor>(schedule, platform, run);
+    conductor->startCopy = std::move(startCopy);
+}
 
-    Conductor conductor(schedule, platform, run);
+StagedRun::~StagedRun() = default;
+
+void StagedRun::Go() {
     try {
-        conductor.Arrange();
+        conductor->Arrange();
         RunTipBall(platform);
         run.end = Run::End::Returned;
     } catch (const testing::ProcessEnded& ended) {
@@ -239,6 +256,8 @@ Run RunSchedule(const Schedule& schedule, FakePlatform& platform) {
         run.exitCode = ended.exitCode;
     } catch (const testing::RanAway&) {
         run.end = Run::End::RanAway;
+    } catch (const testing::Terminated&) {
+        run.end = Run::End::Terminated;
     }
     // What the checks read afterwards must not count against the run.
     platform.callLimit = 0;
@@ -246,7 +265,14 @@ Run RunSchedule(const Schedule& schedule, FakePlatform& platform) {
     platform.whileCensus = nullptr;
     platform.whileClipboardOpen = nullptr;
     platform.whileImageLoads = nullptr;
-    return run;
+    platform.whenBoxOpens = nullptr;
+}
+
+Run RunSchedule(const Schedule& schedule, FakePlatform& platform) {
+    platform.now = schedule.clockStart;
+    StagedRun staged(schedule, platform, nullptr);
+    staged.Go();
+    return staged.run;
 }
 
 }  // namespace tipball::search

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "fake/FakePlatform.h"
 #include "search/Schedule.h"
@@ -8,7 +10,7 @@
 namespace tipball::search {
 
 struct Run {
-    enum class End { Exited, Returned, RanAway };
+    enum class End { Exited, Returned, RanAway, Terminated };
     End end = End::Returned;
     std::uint32_t exitCode = 0;
     std::uint32_t startTime = 0;
@@ -18,5 +20,22 @@ struct Run {
 // Arranges the schedule on a fresh fake and runs the program on it to its end. What happened is
 // in the fake's timeline, each happening between its own marks.
 Run RunSchedule(const Schedule& schedule, testing::FakePlatform& platform);
+
+// The same in two steps, for one copy among several on a shared desktop: made when the copy's
+// process starts, run on its own turn. A CopyStarts happening calls startCopy with its number.
+class StagedRun {
+  public:
+    StagedRun(const Schedule& schedule, testing::FakePlatform& platform,
+              std::function<void(std::uint32_t)> startCopy);
+    ~StagedRun();
+    // Runs the program to its end and says how it ended.
+    void Go();
+    Run run;
+
+  private:
+    class Conductor;
+    std::unique_ptr<Conductor> conductor;
+    testing::FakePlatform& platform;
+};
 
 }  // namespace tipball::search

@@ -48,6 +48,8 @@ std::string When(const Trigger& t) {
             return "while the clipboard is open";
         case Trigger::Kind::DuringIconLoad:
             return "while the icon file loads";
+        case Trigger::Kind::DuringBox:
+            return "as the help's box opens";
     }
     return "";
 }
@@ -91,6 +93,10 @@ std::string What(const Happening& h) {
             return "another copy's window goes";
         case Happening::Kind::SlowIconLoad:
             return "the icon file takes " + std::to_string(h.ms) + " ms to load";
+        case Happening::Kind::CopyStarts:
+            return "copy " + std::string(1, static_cast<char>('A' + h.code)) + " starts";
+        case Happening::Kind::ForceEnd:
+            return "TerminateProcess";
     }
     return "";
 }

@@ -32,6 +32,7 @@ struct Trigger {
         DuringCensus,     // during the nth census, before its visit at `position`
         DuringClipboard,  // while the program has the clipboard open
         DuringIconLoad,   // while LoadImageA reads the tray icon's file
+        DuringBox,        // as the help's box opens
     };
     Kind kind = Kind::At;
     std::uint32_t at = 0;       // ms after the program's start
@@ -61,6 +62,9 @@ struct Happening {
         CopyGoes,        // the oldest other copy's window that is still there
         TrayCodeQueued,  // `code` sent while the program is busy, handled at its next pump
         SlowIconLoad,    // the icon's file takes `ms` to read (a slow or unreachable share)
+        // Where several copies share a desktop:
+        CopyStarts,  // the copy numbered `code` starts, now
+        ForceEnd,    // TerminateProcess: this copy ends at once; its windows go, its icon stays
     };
     Kind kind = Kind::TrayCode;
     Trigger when;

@@ -19,6 +19,7 @@ import json
 import os
 import re
 import sys
+import urllib.parse
 
 PACKAGE_ID = 'tipball.tipball'
 PACKAGE_NAME = 'tipball'
@@ -42,6 +43,8 @@ LOCALES = {
 # Licence words that are no SPDX identifier but that both package managers take.
 LICENCE_WORDS = ('Proprietary', 'Freeware', 'Shareware', 'Public Domain')
 MAX_URL = 2048  # the winget schema's limit for every address
+# The winget schema's bounds for License.
+MIN_LICENCE, MAX_LICENCE = 3, 512
 
 
 def quoted(text):
@@ -94,11 +97,29 @@ def address_problem(option, url, what):
     """Why URL cannot stand in the manifests as OPTION, or None."""
     if re.search(r'\s', url):
         return f'{option} holds a blank: {url!r}; write a blank in an address as %20'
-    if not re.match(r'https://[^/?#]+', url):
+    if not re.match(r'(?i)https://[^/?#]+', url):
         return f'{option} wants {what} starting with https://, found {url!r}'
-    if len(url) > MAX_URL:
+    if not host_and_path(url)[0].isascii():
+        return (f'{option} names a host outside ASCII, {host_and_path(url)[0]!r}: write it in its '
+                'xn-- form (IDNA), as a URI takes it')
+    if len(plain_address(url)) > MAX_URL:
         return f'{option} is longer than {MAX_URL} characters'
     return None
+
+
+# What RFC 3986 lets stand in a path as it is; every other character is percent-encoded.
+PATH_CHARACTERS = "/:@!$&'()*+,;=-._~"
+
+
+def plain_address(url):
+    """URL as a URI holds it: the scheme and host in small letters (both are case-insensitive, and
+    the manifests' checks compare them so), every other character of the path that a URI does not
+    take (non-ASCII, as its UTF-8 bytes) percent-encoded, and a % that starts no %XX as %25."""
+    scheme, rest = url.split('://', 1)
+    host, slash, path = rest.partition('/')
+    path = re.sub(r'%(?![0-9A-Fa-f]{2})', '%25', path)
+    path = urllib.parse.quote(path, safe=PATH_CHARACTERS + '%?#')
+    return f'{scheme.lower()}://{host.lower()}{slash}{path}'
 
 
 def zip_name(version):
@@ -113,49 +134,85 @@ def host_and_path(url):
 
 
 GITHUB_RELEASE = re.compile(r'https://github\.com/([^/]+)/([^/]+)/releases/download/([^/]+)/[^/]+')
+# The tags whose version Scoop's GitHub checkver reads without a regex of its own.
+GITHUB_PLAIN_TAGS = ('{}', 'v{}', 'V{}')
 
 
 def zip_address_problem(url, version):
     """Why no installer can take URL as the address of this version's zip, or None. Scoop names
-    the download after the address's last segment, up to any ?, and unpacks it only as a .zip;
-    winget and a bucket's autoupdate need an address that stays this version's."""
-    name = zip_name(version)
+    the download after the address's last segment, up to any ?, and picks the way it unpacks it by
+    that name's ending (a .zip it unzips); its autoupdate makes the next release's address by
+    putting the new version where this one stands, and winget wants an address that stays this
+    version's."""
     host, segments = host_and_path(url)
     if '?' in url or '#' in url:
         return (f'--url holds a query or a fragment: {url!r}; Scoop would name the download after '
                 f"what comes before the ? (or rename it after the #): give the zip's plain address, "
-                f'ending in {name}')
+                f'such as .../{zip_name(version)}')
     if not segments or not segments[-1]:
         return f"--url wants the zip's own address, not a folder: found {url!r}"
     if segments[-1].lower().endswith('.exe'):
-        return f"--url names an exe, {segments[-1]}; give the address of the zip, {name}"
-    if segments[-1] != name:
-        return (f"--url must end in the zip's name {name}, found {segments[-1]!r}: Scoop names the "
-                'download after the last segment and unpacks only a .zip of that name')
+        return f"--url names an exe, {segments[-1]}; give the address of the zip, {zip_name(version)}"
+    if not segments[-1].lower().endswith('.zip'):
+        return (f"--url must end in a name ending in .zip, found {segments[-1]!r}: Scoop names the "
+                'download after the last segment and unzips it only when that name ends in .zip')
     if any(segment.lower() == 'latest' for segment in segments):
         return (f'--url changes with each release ("latest" in {url!r}): give the address that '
                 f'stays this version\'s, which package indexes require')
+    if not any(version in segment for segment in segments):
+        return (f'--url does not hold the version {version} in its path: Scoop\'s autoupdate makes '
+                'the next address by putting the new version where this one stands, and package '
+                f'indexes want an address that stays this version\'s; found {url!r}')
     if host == 'github.com':
-        github = GITHUB_RELEASE.fullmatch(url)
+        github = GITHUB_RELEASE.fullmatch(plain_address(url))
         if not github:
             return (f'--url on GitHub wants a release asset, '
-                    f'https://github.com/OWNER/REPO/releases/download/v{version}/{name}; '
-                    f'found {url!r}')
-        if github[3] not in (version, f'v{version}', f'V{version}'):
-            return (f'--url names the GitHub tag {github[3]!r}, which is not v{version} or '
+                    f'https://github.com/OWNER/REPO/releases/download/v{version}/{zip_name(version)};'
+                    f' found {url!r}')
+        if version not in github[3]:
+            return (f'--url names the GitHub tag {github[3]!r}, which does not hold the version '
                     f"{version}: Scoop's checkver reads the version from the tag, and its "
-                    'autoupdate would build a wrong address')
+                    'autoupdate puts the next one there')
     return None
 
 
 def github_page(url):
     """The repository's page for an address on GitHub's releases, else ''."""
-    github = GITHUB_RELEASE.fullmatch(url)
+    github = GITHUB_RELEASE.fullmatch(plain_address(url)) if url else None
     return f'https://github.com/{github[1]}/{github[2]}' if github else ''
 
 
-def folder_of(url):
-    return url.rsplit('/', 1)[0]
+def licence_problem(licence):
+    """Why LICENCE cannot stand in both manifests, or None."""
+    if not licence.strip():
+        return '--license is empty: give an SPDX identifier such as MIT'
+    if licence not in LICENCE_WORDS and not spdx_expression(licence):
+        return (f'--license wants an SPDX identifier or expression (MIT, Apache-2.0, '
+                f'GPL-3.0-or-later, MIT OR Apache-2.0) or one of {", ".join(LICENCE_WORDS)};'
+                f' found {licence!r}')
+    if not MIN_LICENCE <= len(licence) <= MAX_LICENCE:
+        return (f"--license {licence!r} does not fit winget's License, which takes "
+                f'{MIN_LICENCE} to {MAX_LICENCE} characters')
+    if scoop_licence(licence) is None:
+        return (f'--license {licence!r} has no form that Scoop reads: Scoop takes identifiers '
+                'joined by | (any one of them, as OR) or by , (all of them, as AND), without '
+                'WITH or parentheses, and scoop info links each to its page at spdx.org')
+    return None
+
+
+def scoop_licence(licence):
+    """LICENCE in the form Scoop reads, or None when it has none: scoop info splits a licence at
+    each | and , and links every piece as one SPDX identifier, so an expression is written with |
+    for OR (a choice of licences) and , for AND (each part under its own)."""
+    if licence in LICENCE_WORDS:
+        return licence
+    words = licence.split()
+    if '(' in licence or ')' in licence or 'WITH' in words:
+        return None
+    operators = set(words[1::2])
+    if len(operators) > 1:
+        return None  # AND binds before OR, which | and , cannot say
+    return {'OR': '|', 'AND': ','}[operators.pop()].join(words[::2]) if operators else licence
 
 
 def problems(version, url, homepage, licence):
@@ -176,20 +233,21 @@ def problems(version, url, homepage, licence):
                          "requires (an address on GitHub's releases gives the repository's page)")
     if homepage:
         problem = address_problem('--homepage', homepage, "the project's page")
-        # A folder that holds the zip is no page of the project's, unless it is the site itself.
-        zip_folder = folder_of(url) if url else ''
-        if not problem and url and (homepage.rstrip('/') == url or (
-                homepage.rstrip('/') == zip_folder and host_and_path(zip_folder)[1])):
-            problem = (f"--homepage {homepage} is only where the zip lies; give the project's "
-                       'own page')
+        if not problem and url and not github_page(url):
+            page = plain_address(homepage).rstrip('/')
+            if page == plain_address(url):
+                problem = (f"--homepage {homepage} is the zip itself; give the project's own page "
+                           'or the folder that lists the zips')
+            elif any(version in segment for segment in host_and_path(page)[1]):
+                # checkver reads this page for newer releases: one of this version's own has none.
+                problem = (f'--homepage {homepage} holds the version {version}: Scoop\'s checkver '
+                           'reads that page for newer releases, so give one that stays, such as '
+                           'the folder above')
         if problem:
             found.append(problem)
-    if not licence.strip():
-        found.append('--license is empty: give an SPDX identifier such as MIT')
-    elif licence not in LICENCE_WORDS and not spdx_expression(licence):
-        found.append(f'--license wants an SPDX identifier or expression (MIT, Apache-2.0, '
-                     f'GPL-3.0-or-later, MIT OR Apache-2.0) or one of {", ".join(LICENCE_WORDS)};'
-                     f' found {licence!r}')
+    problem = licence_problem(licence)
+    if problem:
+        found.append(problem)
     return found
 
 
@@ -204,32 +262,44 @@ def yaml_file(kind, fields):
     return '\n'.join(lines) + '\n'
 
 
-def version_pattern(url, version):
-    """A regular expression for the part of URL from its first segment holding VERSION to its
-    end, with the version as the first group: what a page that links this release shows."""
-    path = url.split('://', 1)[1].split('/', 1)[1]
-    segments = path.split('/')
-    first = next(i for i, segment in enumerate(segments) if version in segment)
-    pieces = [re.escape(piece) for piece in '/'.join(segments[first:]).split(version)]
+def version_pattern(text, version):
+    """A regular expression for TEXT with the version as the first group and each further
+    occurrence of it as any version: what a page that links this release shows of it."""
+    pieces = [re.escape(piece) for piece in text.split(version)]
     return pieces[0] + r'([\d.]+)' + r'[\d.]+'.join(pieces[1:])
 
 
+def zip_pattern(url, version):
+    """The part of URL from its first segment holding VERSION to its end, as version_pattern."""
+    segments = url.split('://', 1)[1].split('/')[1:]
+    first = next(i for i, segment in enumerate(segments) if version in segment)
+    return version_pattern('/'.join(segments[first:]), version)
+
+
+def scoop_checkver(url, homepage, version):
+    """How a bucket finds the newest version: on GitHub, from the page of the latest release,
+    whose links name its tag (Scoop's own pattern reads a tag VERSION or vVERSION; another form
+    gets a pattern of its own); elsewhere, from links on the project's page, newest first."""
+    github = GITHUB_RELEASE.fullmatch(url)
+    if not github:
+        return {'url': homepage, 'regex': zip_pattern(url, version)}
+    checkver = {'github': github_page(url)}
+    if github[3] not in [tag.format(version) for tag in GITHUB_PLAIN_TAGS]:
+        checkver['regex'] = '/releases/tag/' + version_pattern(github[3], version)
+    return checkver
+
+
 def scoop_manifest(version, url, homepage, licence, digest):
-    # The zip's name holds the version, so a bucket can keep the package current: checkver finds
-    # the newest version (from GitHub's releases, or from links on the project's page, newest
-    # first), autoupdate makes its address.
-    if github_page(url):
-        checkver = {'github': github_page(url)}
-    else:
-        checkver = {'url': homepage, 'regex': version_pattern(url, version)}
+    # The address holds the version, so a bucket can keep the package current: checkver finds the
+    # newest version, autoupdate makes its address.
     return {'version': version,
             'description': LOCALES['en-US']['ShortDescription'],
             'homepage': homepage,
-            'license': licence,
+            'license': scoop_licence(licence),
             'url': url,
             'hash': digest,
             'bin': 'tipball.exe',
-            'checkver': checkver,
+            'checkver': scoop_checkver(url, homepage, version),
             'autoupdate': {'url': url.replace(version, '$version')}}
 
 
@@ -286,7 +356,7 @@ def main():
         if found:
             refuse(found)
         version, url, homepage, _ = arguments
-        print(homepage or github_page(url))
+        print(plain_address(homepage) if homepage else github_page(url))
         return
     if command != 'write' or len(arguments) != 7:
         sys.exit(__doc__)
@@ -294,7 +364,8 @@ def main():
     found = problems(version, url, homepage, licence) + ([] if url else ['the manifests need --url'])
     if found:
         refuse(found)
-    homepage = homepage or github_page(url)
+    url = plain_address(url)
+    homepage = plain_address(homepage) if homepage else github_page(url)
     with open(zip_path, 'rb') as archive:
         digest = hashlib.sha256(archive.read()).hexdigest()
 

@@ -19,17 +19,23 @@
 #   FILE, else from the environment variable TIPBALL_SIGN_PASSWORD, else it is empty; it is never
 #   taken on the command line, where other users' ps would see it. --timestamp URL adds an
 #   RFC 3161 time stamp from that server, so the signature stays valid after the certificate ends.
-# --url: the https:// address where the zip will be published, ending in the zip's own name, one
-#   that stays this version's (no "latest", no query); on GitHub a release asset whose tag is
-#   vVERSION or VERSION. Also writes the Scoop manifest (OUT/tipball.json) and the winget manifest
-#   set (OUT/manifests/t/tipball/tipball/VERSION/, the community repository's layout) for that
-#   address, with the zip's SHA-256 and the date of SOURCE_DATE_EPOCH as the release date.
+# --url: the https:// address where the zip will be published: a name ending in .zip (Scoop unzips
+#   a download by that ending), the version somewhere in its path (autoupdate puts the next one
+#   there), and one that stays this version's (no "latest", no query); on GitHub a release asset
+#   whose tag holds the version (v5.00, 5.00, tipball-5.00, ...). Also writes the Scoop manifest
+#   (OUT/tipball.json) and the winget manifest set (OUT/manifests/t/tipball/tipball/VERSION/, the
+#   community repository's layout) for that address, with the zip's SHA-256 and the date of
+#   SOURCE_DATE_EPOCH as the release date. The manifests write each address as a URI holds it: the
+#   scheme and host in small letters, a character outside ASCII percent-encoded as UTF-8.
 #   --license: the SPDX licence identifier or expression of LICENSE (MIT, the default), or
-#   Proprietary, Freeware, Shareware, Public Domain.
-# --homepage: the project's own https:// page (not the folder that holds the zip, unless that is
-#   the site's root). Scoop's manifest requires one: --url needs it, except on GitHub, where the
-#   repository's page is taken. The manifests name it, the signature carries it, and the zip's
-#   READMEs name it beside each document they link that the zip does not hold.
+#   Proprietary, Freeware, Shareware, Public Domain; Scoop's manifest writes OR as | and AND as ,
+#   (the form scoop info reads), so an expression mixing them, or with WITH or parentheses, is
+#   refused, and so is one shorter than winget's 3 characters.
+# --homepage: the project's own https:// page, or the folder that lists the zips (not one that
+#   holds the version: Scoop's checkver reads the page for newer releases). Scoop's manifest
+#   requires one: --url needs it, except on GitHub, where the repository's page is taken. The
+#   manifests name it, the signature carries it, and the zip's READMEs name it beside each
+#   document they link that the zip does not hold.
 # An earlier run's zip and manifests in OUT are removed first, also when this run then fails.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"

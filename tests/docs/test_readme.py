@@ -1,6 +1,7 @@
 """Holds README.md and README.zh-CN.md together: the same sections in the same order, the same
 examples in each section, the same exit codes in their tables, and links that lead somewhere, in
-them and in docs/building.md. (That every link of both also opens inside the unpacked release
+them and in docs/building.md, and recipes that say what reaches tipball of a line or
+how a batch file must start. (That every link of both also opens inside the unpacked release
 zip is held by tests/release, which has the zip.)
 
     python3 -m unittest discover -s tests/docs
@@ -199,6 +200,55 @@ class ReadmeTest(unittest.TestCase):
                     if line.startswith('start ""') and '/wait' not in line:
                         with self.subTest(name=name, line=line):
                             self.assertEqual(calls[number + 1:], [])
+
+
+# What reaches tipball from a line written one way, in both READMEs: the written form's code span
+# is followed by the arrival's. Typed from the platforms' rules: cmd's delayed expansion pairs a
+# ! with the next one and takes what lies between as a variable's name (here none exists; a last
+# ! alone is dropped); PowerShell 7.3 and later, in their Windows mode, split the text after --%
+# at spaces and quote each piece as .NET does (a piece with a " in quotes, each " as \").
+ARRIVALS = {
+    'Disk full!;;!T!': 'Disk fullT',
+    '--% 5000;;Note;;Saved to "C:\\My notes.txt"': '5000;;Note;;Saved to "\\"C:\\My" "notes.txt\\""',
+}
+CODE_SPAN = re.compile(r'`([^`]+)`')
+
+
+def batch_files(text):
+    """The examples that are batch files: those with a rem line or an @echo off."""
+    return [block for block in examples(text)
+            if any(line.lower().startswith(('rem ', '@echo off')) for line in block)]
+
+
+class RecipesTest(unittest.TestCase):
+    """The recipes hold where their own text says they must, in both languages."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.texts = {name: read(name) for name in (ENGLISH, CHINESE)}
+
+    def test_a_batch_example_with_text_outside_ascii_starts_with_chcp_65001(self):
+        # Saved as UTF-8 (Notepad's default), cmd reads it right only in code page 65001.
+        for name, text in self.texts.items():
+            for block in batch_files(text):
+                with self.subTest(name=name, first=block[0]):
+                    if any(not line.isascii() for line in block):
+                        self.assertEqual(block[0], '@chcp 65001 >nul')
+        # The Chinese README's recipe holds Chinese: the check above has a block to hold.
+        self.assertTrue(any(not ''.join(block).isascii() for block in batch_files(
+            self.texts[CHINESE])))
+
+    def test_both_say_what_arrives_of_the_same_lines(self):
+        for name, text in self.texts.items():
+            # The prose, its lines joined (a code span may wrap); examples, whose ` is
+            # PowerShell's, left out.
+            prose = ' '.join(line.strip() for line in text.splitlines()
+                             if not line.startswith('    '))
+            spans = CODE_SPAN.findall(prose)
+            for written, arrives in ARRIVALS.items():
+                with self.subTest(name=name, written=written):
+                    self.assertTrue(written in spans, f'{name} does not show {written}')
+                    self.assertEqual(spans[spans.index(written) + 1], arrives)
 
 
 class SectionsTest(unittest.TestCase):

@@ -40,6 +40,19 @@ GITHUB_PAGE = 'https://github.com/example/tipball'
 HOMEPAGE = 'https://tipball.example.net/'
 # A site whose root page lists the zips beside it.
 ROOT_URL = f'https://tipball.example.net/tipball-{VERSION}-win32.zip'
+# A GitHub tag that holds the version in another form, on a host written with capitals: the
+# manifests name it in small letters, as host names are case-insensitive.
+TAG_URL = (f'https://GitHub.com/example/tipball/releases/download/tipball-{VERSION}/'
+           f'tipball-{VERSION}-win32.zip')
+TAG_NAMED = (f'https://github.com/example/tipball/releases/download/tipball-{VERSION}/'
+             f'tipball-{VERSION}-win32.zip')
+# A folder that lists the zips, and a zip in it.
+FOLDER_PAGE = 'https://downloads.example.org/tipball/'
+FOLDER_URL = f'https://downloads.example.org/tipball/tipball-{VERSION}-win32.zip'
+# A zip of another name in a folder named in Chinese: a URI holds that name percent-encoded as
+# UTF-8 (下 E4 B8 8B, 载 E8 BD BD).
+RENAMED_URL = f'https://downloads.example.org/下载/{VERSION}/tipball.zip'
+RENAMED_NAMED = f'https://downloads.example.org/%E4%B8%8B%E8%BD%BD/{VERSION}/tipball.zip'
 EPOCH = '1700000000'  # 2023-11-14 22:13:20 UTC
 RELEASE_DATE = '2023-11-14'
 READMES = ['README.md', 'README.zh-CN.md']
@@ -70,9 +83,9 @@ WINGET_REQUIRED = {
 }
 WINGET_LENGTHS = {'Publisher': (2, 256), 'PackageName': (2, 256), 'License': (3, 512),
                   'ShortDescription': (3, 256)}
-# Scoop's app manifest schema: the required fields (url too, as no architecture has one), the
-# properties it allows (additionalProperties is false at each of these levels) and its patterns.
-SCOOP_REQUIRED = ['version', 'homepage', 'license', 'url']
+# Scoop's app manifest schema: the required fields, the properties it allows
+# (additionalProperties is false at each of these levels) and its patterns.
+SCOOP_REQUIRED = ['version', 'homepage', 'license']
 SCOOP_PROPERTIES = {'$schema', '##', '_comment', 'architecture', 'autoupdate', 'bin', 'persist',
                     'checkver', 'cookie', 'depends', 'description', 'env_add_path', 'env_set',
                     'extract_dir', 'extract_to', 'hash', 'homepage', 'innosetup', 'installer',
@@ -90,10 +103,15 @@ SCOOP_HASH = re.compile(r'^([a-fA-F0-9]{64}|(sha1|sha256|sha512|md5):([a-fA-F0-9
 SCOOP_GITHUB_REGEX = r'/releases/tag/(?:v|V)?([\d.]+)'
 
 
+# RFC 3986: what a URI may hold, other than a percent sign that starts %XX.
+URI_CHARACTERS = re.compile(r"([A-Za-z0-9\-._~:/?#\[\]@!$&'()*+,;=]|%[0-9A-Fa-f]{2})*")
+
+
 def is_uri(text):
-    """The schema's "format": "uri": an absolute address, a scheme and a host, no blanks."""
+    """The schema's "format": "uri" (RFC 3986): an absolute address, a scheme and a host, and only
+    the characters a URI holds (no blank, nothing outside ASCII)."""
     parts = urllib.parse.urlsplit(text)
-    return bool(parts.scheme and parts.netloc) and not re.search(r'\s', text)
+    return bool(parts.scheme and parts.netloc) and bool(URI_CHARACTERS.fullmatch(text))
 
 
 def release(out, *args, env=None, path=None):
@@ -161,13 +179,20 @@ class UnsignedRelease(unittest.TestCase):
         'options': ('--url', VERSIONED_URL, '--homepage', HOMEPAGE, '--license', 'Apache-2.0'),
         'github': ('--url', GITHUB_URL),
         'root': ('--url', ROOT_URL, '--homepage', HOMEPAGE),
+        'tag': ('--url', TAG_URL, '--license', 'MIT OR Apache-2.0'),
+        'folder': ('--url', FOLDER_URL, '--homepage', FOLDER_PAGE),
+        'renamed': ('--url', RENAMED_URL, '--homepage', HOMEPAGE, '--license', 'MIT AND CC-BY-4.0'),
     }
-    # run: the address, the project's page and the licence the manifests name
+    # run: the address, the project's page, and the licence as Scoop's manifest and winget's name it
+    # (Scoop writes OR as | and AND as ,)
     NAMED = {
-        'defaults': (VERSIONED_URL, HOMEPAGE, 'MIT'),
-        'options': (VERSIONED_URL, HOMEPAGE, 'Apache-2.0'),
-        'github': (GITHUB_URL, GITHUB_PAGE, 'MIT'),
-        'root': (ROOT_URL, HOMEPAGE, 'MIT'),
+        'defaults': (VERSIONED_URL, HOMEPAGE, 'MIT', 'MIT'),
+        'options': (VERSIONED_URL, HOMEPAGE, 'Apache-2.0', 'Apache-2.0'),
+        'github': (GITHUB_URL, GITHUB_PAGE, 'MIT', 'MIT'),
+        'root': (ROOT_URL, HOMEPAGE, 'MIT', 'MIT'),
+        'tag': (TAG_NAMED, GITHUB_PAGE, 'MIT|Apache-2.0', 'MIT OR Apache-2.0'),
+        'folder': (FOLDER_URL, FOLDER_PAGE, 'MIT', 'MIT'),
+        'renamed': (RENAMED_NAMED, HOMEPAGE, 'MIT,CC-BY-4.0', 'MIT AND CC-BY-4.0'),
     }
 
     @classmethod
@@ -180,7 +205,7 @@ class UnsignedRelease(unittest.TestCase):
 
     def test_the_same_tree_gives_the_same_zip_bytes_and_a_homepage_changes_only_the_readmes(self):
         # The same page, another address and licence: the same zip.
-        for run in ('options', 'root'):
+        for run in ('options', 'root', 'renamed'):
             with self.subTest(run=run):
                 self.assertEqual(sha256(read(self.tmp / f'{run}/{ZIP_NAME}')),
                                  sha256(read(self.tmp / f'defaults/{ZIP_NAME}')))
@@ -288,7 +313,7 @@ class UnsignedRelease(unittest.TestCase):
         self.assertEqual(os.listdir(self.tmp / 'plain'), [ZIP_NAME])
 
     def test_the_scoop_manifest_follows_the_schema_and_names_this_zip(self):
-        for run, (url, homepage, licence) in self.NAMED.items():
+        for run, (url, homepage, licence, _) in self.NAMED.items():
             with self.subTest(run=run), open(self.tmp / f'{run}/tipball.json', 'rb') as source:
                 scoop = json.load(source)
                 for field in SCOOP_REQUIRED:
@@ -330,7 +355,22 @@ class UnsignedRelease(unittest.TestCase):
             'root': (f'<a href="tipball-{newer}-win32.zip">{newer}</a> '
                      f'<a href="tipball-{VERSION}-win32.zip">{VERSION}</a>',
                      f'https://tipball.example.net/tipball-{newer}-win32.zip'),
+            # The latest release's page, which links its tag; another tag of the version's form
+            # comes first.
+            'tag': (f'<a href="/example/tipball/releases/tag/v9.99">v9.99</a> '
+                    f'<a href="/example/tipball/releases/tag/tipball-{newer}">tipball {newer}</a>',
+                    f'https://github.com/example/tipball/releases/download/tipball-{newer}/'
+                    f'tipball-{newer}-win32.zip'),
+            # The folder's own listing.
+            'folder': (f'<a href="tipball-{newer}-win32.zip">tipball-{newer}-win32.zip</a> '
+                       f'<a href="tipball-{VERSION}-win32.zip">tipball-{VERSION}-win32.zip</a>',
+                       f'https://downloads.example.org/tipball/tipball-{newer}-win32.zip'),
+            'renamed': (f'<a href="/%E4%B8%8B%E8%BD%BD/{newer}/tipball.zip">{newer}</a> '
+                        f'<a href="/%E4%B8%8B%E8%BD%BD/{VERSION}/tipball.zip">{VERSION}</a>',
+                        f'https://downloads.example.org/%E4%B8%8B%E8%BD%BD/{newer}/tipball.zip'),
         }
+        pages = {'defaults': HOMEPAGE, 'root': HOMEPAGE, 'renamed': HOMEPAGE,
+                 'folder': FOLDER_PAGE}
         for run, (page, address) in cases.items():
             with self.subTest(run=run), open(self.tmp / f'{run}/tipball.json', 'rb') as source:
                 scoop = json.load(source)
@@ -338,8 +378,13 @@ class UnsignedRelease(unittest.TestCase):
                 if run == 'github':
                     self.assertEqual(checkver, {'github': GITHUB_PAGE})
                     regex = SCOOP_GITHUB_REGEX
+                elif run == 'tag':
+                    # Scoop's own pattern would read 9.99 from the other tag, or nothing.
+                    self.assertEqual(set(checkver), {'github', 'regex'})
+                    self.assertEqual(checkver['github'], GITHUB_PAGE)
+                    regex = checkver['regex']
                 else:
-                    self.assertEqual(checkver['url'], HOMEPAGE)
+                    self.assertEqual(checkver['url'], pages[run])
                     regex = checkver['regex']
                 # checkver takes the first match's first group.
                 found = re.search(regex, page)
@@ -348,7 +393,7 @@ class UnsignedRelease(unittest.TestCase):
                 self.assertEqual(scoop['autoupdate']['url'].replace('$version', newer), address)
 
     def test_the_winget_manifests_follow_the_schema_in_the_community_repositorys_layout(self):
-        for run, (url, homepage, licence) in self.NAMED.items():
+        for run, (url, homepage, _, licence) in self.NAMED.items():
             with self.subTest(run=run):
                 self.assertEqual(sorted(os.listdir(self.tmp / run)),
                                  sorted([ZIP_NAME, 'tipball.json', 'manifests']))
@@ -422,6 +467,22 @@ class UnsignedRelease(unittest.TestCase):
                                                       'MIT License'),
              "--license wants an SPDX identifier or expression"),
             ('a licence without an address', ('--license', 'MIT'), '--license goes with --url'),
+            ("a licence shorter than winget's License", ('--url', GITHUB_URL, '--license', 'ZZ'),
+             "--license 'ZZ' does not fit winget's License, which takes 3 to 512 characters"),
+            ('a licence longer than it', ('--url', GITHUB_URL, '--license',
+                                          ' OR '.join(['Apache-2.0'] * 40)),
+             "does not fit winget's License"),
+            ('an expression that mixes AND and OR',
+             ('--url', GITHUB_URL, '--license', 'MIT OR Apache-2.0 AND BSD-3-Clause'),
+             'has no form that Scoop reads'),
+            ('an expression in parentheses',
+             ('--url', GITHUB_URL, '--license', 'MIT AND (Apache-2.0 OR BSD-3-Clause)'),
+             'has no form that Scoop reads'),
+            ('an exception', ('--url', GITHUB_URL, '--license',
+                              'GPL-2.0-or-later WITH Classpath-exception-2.0'),
+             'has no form that Scoop reads'),
+            ("a licence in Scoop's form", ('--url', GITHUB_URL, '--license', 'MIT|Apache-2.0'),
+             '--license wants an SPDX identifier or expression'),
             ('an address without https', ('--url', f'http://downloads.example.org/{ZIP_NAME}'),
              "--url wants the zip's address starting with https://"),
             ('an address with a blank', ('--url', f'{site}/5 00/{ZIP_NAME}'),
@@ -430,12 +491,21 @@ class UnsignedRelease(unittest.TestCase):
              "--url wants the zip's own address, not a folder"),
             ('an empty address', ('--url', ''), '--url is empty'),
             ('an address without a homepage', ('--url', VERSIONED_URL), '--url needs --homepage'),
-            ("an address whose last segment is not the zip's name",
+            ('an address whose last segment is no .zip',
              ('--url', f'{site}/download/latest', '--homepage', HOMEPAGE),
-             f"--url must end in the zip's name {ZIP_NAME}, found 'latest'"),
-            ('a zip of another name', ('--url', f'{site}/{VERSION}/tipball-win32.zip',
-                                       '--homepage', HOMEPAGE),
-             f"--url must end in the zip's name {ZIP_NAME}"),
+             "--url must end in a name ending in .zip, found 'latest'"),
+            ('another archive of the version', ('--url', f'{site}/{VERSION}/tipball-{VERSION}.7z',
+                                                '--homepage', HOMEPAGE),
+             "--url must end in a name ending in .zip"),
+            ('a zip whose address lacks the version', ('--url', f'{site}/tipball-win32.zip',
+                                                       '--homepage', HOMEPAGE),
+             f'--url does not hold the version {VERSION} in its path'),
+            ('the version only in the host', ('--url', f'https://{VERSION}.example.org/tipball.zip',
+                                              '--homepage', HOMEPAGE),
+             f'--url does not hold the version {VERSION} in its path'),
+            ('a host outside ASCII', ('--url', f'https://下载.example.org/{ZIP_NAME}',
+                                      '--homepage', HOMEPAGE),
+             '--url names a host outside ASCII'),
             ('an address with a query', ('--url', f'https://downloads.example.org/dl?file={ZIP_NAME}',
                                          '--homepage', HOMEPAGE),
              '--url holds a query or a fragment'),
@@ -450,16 +520,19 @@ class UnsignedRelease(unittest.TestCase):
             ("GitHub's latest release", ('--url', f'{github}/latest/download/{ZIP_NAME}'),
              '--url changes with each release'),
             ('a GitHub tag without the version', ('--url', f'{github}/download/stable/{ZIP_NAME}'),
-             "--url names the GitHub tag 'stable'"),
+             "--url names the GitHub tag 'stable', which does not hold the version"),
             ('a GitHub address that is no release asset',
              ('--url', f'https://github.com/example/tipball/raw/main/{ZIP_NAME}'),
              '--url on GitHub wants a release asset'),
-            ("a homepage that is the zip's folder", ('--url', VERSIONED_URL, '--homepage', folder),
-             'is only where the zip lies'),
+            ("a homepage that is this version's folder", ('--url', VERSIONED_URL, '--homepage', folder),
+             f'holds the version {VERSION}'),
             ('the same without its last slash', ('--url', VERSIONED_URL, '--homepage', folder[:-1]),
-             'is only where the zip lies'),
+             f'holds the version {VERSION}'),
             ('a homepage that is the zip', ('--url', VERSIONED_URL, '--homepage', VERSIONED_URL),
-             'is only where the zip lies'),
+             'is the zip itself'),
+            ('the same in capitals', ('--url', VERSIONED_URL, '--homepage',
+                                      VERSIONED_URL.replace('downloads', 'DOWNLOADS')),
+             'is the zip itself'),
             ('a homepage without https', ('--homepage', 'http://tipball.example.net/'),
              "--homepage wants the project's page starting with https://"),
             ('a certificate that is not there', ('--sign', self.tmp / 'none.pfx'),
@@ -479,6 +552,41 @@ class UnsignedRelease(unittest.TestCase):
                 self.assertTrue(said.startswith('release: '), said)
                 self.assertIn(line, said)
                 self.assertFalse(os.path.exists(out), run.stdout + run.stderr)
+
+
+class AcceptedAddresses(unittest.TestCase):
+    """Addresses and pages that packagers publish, taken by the check release.sh runs before it
+    builds anything; each full run above holds one of them to the manifests' schemas."""
+
+    def test_each_is_taken_and_names_the_page_the_release_gives(self):
+        github = 'https://github.com/example/tipball/releases/download'
+        # what, --url, --homepage, --license, the page the release names
+        cases = (
+            ('a scheme, a host and a name in capitals (Scoop matches .zip in any case)',
+             f'HTTPS://Downloads.Example.org/tipball/{VERSION}/TIPBALL.ZIP', HOMEPAGE, 'MIT',
+             HOMEPAGE),
+            ('a GitHub tag release-VERSION', f'{github}/release-{VERSION}/{ZIP_NAME}', '', 'MIT',
+             GITHUB_PAGE),
+            ('a GitHub tag VVERSION', f'{github}/V{VERSION}/{ZIP_NAME}', '', 'MIT', GITHUB_PAGE),
+            ('an asset named without the version, under its tag', f'{github}/v{VERSION}/tipball.zip',
+             '', 'MIT', GITHUB_PAGE),
+            ("a GitHub release with a homepage of the project's own", f'{github}/v{VERSION}/'
+             f'{ZIP_NAME}', HOMEPAGE, 'MIT', HOMEPAGE),
+            ("the site's root beside the zip", ROOT_URL, 'https://tipball.example.net/', 'MIT',
+             'https://tipball.example.net/'),
+            ('a page named in Chinese, with capitals in its host', FOLDER_URL,
+             'https://Tipball.Example.net/下载/', 'Public Domain',
+             'https://tipball.example.net/%E4%B8%8B%E8%BD%BD/'),
+            ('a licence of three characters', VERSIONED_URL, HOMEPAGE, 'ISC', HOMEPAGE),
+        )
+        for what, url, homepage, licence, page in cases:
+            with self.subTest(what):
+                run = subprocess.run([sys.executable, '-B', os.path.join(ROOT, 'scripts',
+                                                                        'manifests.py'),
+                                      'check', VERSION, url, homepage, licence],
+                                     capture_output=True, text=True)
+                self.assertEqual((run.returncode, run.stderr), (0, ''))
+                self.assertEqual(run.stdout, page + '\n')
 
 
 PASSWORD = "tr0ub4dor &3 'quoted' \"twice\" $HOME `id` ; 密码"

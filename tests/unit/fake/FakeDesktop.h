@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -60,6 +61,8 @@ struct FakeDesktop {
     std::size_t happenedSoFar = 0;  // numbers what every copy logs, in one order
 
     DesktopTurns* turns = nullptr;  // none: one copy alone
+    // Runs whenever the icons the shell holds change.
+    std::function<void()> shellChanged;
 };
 
 }  // namespace tipball::testing

@@ -25,6 +25,7 @@ void FakePlatform::DeliverShellRestart(bool queued) {
     iconsUp.clear();
     desktop.heldBy.clear();
     desktop.lateAddsPending.clear();  // what the old shell had still to do dies with it
+    if (desktop.shellChanged) desktop.shellChanged();
     Log({Happened::Kind::ShellRestarted, now});
     // The new shell broadcasts TaskbarCreated to every top-level window.
     const std::vector<FakeWindow> all = windows;
@@ -173,6 +174,7 @@ void FakePlatform::CarryOut(PendingCall& call) {
     call.index = shellCalls.size() - 1;
     timeline[call.begunAt].index = call.index;
     if (tookEffect && message == kNimAdd) Hold(key, call.index);
+    if (tookEffect && desktop.shellChanged) desktop.shellChanged();
     if (late) desktop.lateAddsPending.push_back({key, call.index, now + lateAddDelay});
 }
 
@@ -198,6 +200,7 @@ void FakePlatform::TakeLateAdds(bool all) {
         Happened taken{Happened::Kind::LateAddTaken, now};
         taken.index = add.shellCall;
         Log(taken);
+        if (desktop.shellChanged) desktop.shellChanged();
     }
 }
 

@@ -1,0 +1,206 @@
+// Copies that take turns, each a real copy of the program on one fake desktop.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/ShellNumbers.h"
+#include "world/HandOver.h"
+#include "world/World.h"
+
+namespace tipball::world {
+namespace {
+
+using search::Arguments;
+using search::Happening;
+using search::Trigger;
+using HK = Happening::Kind;
+
+search::Schedule Road(Arguments road, std::string displayTime,
+                      std::vector<Happening> happenings = {}) {
+    search::Schedule s;
+    s.arguments = road;
+    s.displayTime = std::move(displayTime);
+    s.happenings = std::move(happenings);
+    return s;
+}
+
+Trigger AtMs(std::uint32_t at) {
+    Trigger t;
+    t.at = at;
+    return t;
+}
+
+Trigger Point(Trigger::Kind kind) {
+    Trigger t;
+    t.kind = kind;
+    return t;
+}
+
+Trigger AddTookEffect() {
+    Trigger t;
+    t.kind = Trigger::Kind::DuringShellCall;
+    t.message = kNimAdd;
+    t.afterEffect = true;
+    return t;
+}
+
+Happening Make(HK kind, Trigger when, std::uint32_t code = 0, std::uint32_t ms = 0) {
+    Happening h;
+    h.kind = kind;
+    h.when = when;
+    h.code = code;
+    h.ms = ms;
+    return h;
+}
+
+CopyStart AtWorld(std::uint32_t at) {
+    CopyStart s;
+    s.at = at;
+    return s;
+}
+
+CopyStart Tied(std::size_t by, Trigger when) {
+    CopyStart s;
+    s.tied = true;
+    s.by = by;
+    s.when = when;
+    return s;
+}
+
+std::string Report(const World& world, const WorldRun& run) {
+    std::ostringstream out;
+    out << world;
+    for (std::size_t i = 0; i < run.copies.size(); ++i) {
+        out << "\n"
+            << CopyName(i) << ": "
+            << (run.copies[i].started ? "exit " + std::to_string(run.copies[i].run.exitCode)
+                                      : std::string("never started"));
+    }
+    for (const Broken& b : CheckWorld(world, run)) out << "\nbroken: " << b.message;
+    return out.str();
+}
+
+// The README's hand-over, each case with the exit codes its copies must end with: 0 shown and
+// over, 1 bad parameters, 8 gave way to a newer copy, 9 gave up waiting, 255 ended by force
+// (no exit code of ours).
+TEST(HandOver, CopiesTakeTurnsAsTheReadmeSays) {
+    const struct {
+        const char* name;
+        World world;
+        std::vector<std::uint32_t> exits;  // 255: ended by force
+    } cases[] = {
+        // An icon on a slow share: the older copy is a copy from its start, not from the end of
+        // its load. The newer one waits its 2600 ms for it and gives up; the older one shows.
+        {"an older copy still loading its icon from a slow share",
+         {936,
+          1000,
+          {{Road(Arguments::BalloonWithIcon, "20000",
+                 {Make(HK::SlowIconLoad, Point(Trigger::Kind::DuringIconLoad), 0, 4000)}),
+            AtWorld(0)},
+           {Road(Arguments::Balloon, "15000"), AtWorld(1000)}},
+          {}},
+         {0, 9}},
+        {"a newer copy replaces the older one's balloon",
+         {1252,
+          1000,
+          {{Road(Arguments::Balloon, "9000"), AtWorld(0)},
+           {Road(Arguments::Balloon, "3000"), Tied(0, AddTookEffect())}},
+          {}},
+         {8, 0}},
+        {"three copies, each started once the one before showed its balloon",
+         {65001,
+          1000,
+          {{Road(Arguments::Balloon, "9000"), AtWorld(0)},
+           {Road(Arguments::Balloon, "9000"), Tied(0, AddTookEffect())},
+           {Road(Arguments::Balloon, "3000"), Tied(1, AddTookEffect())}},
+          {}},
+         {8, 8, 0}},
+        // The box stays open 3 s: the newer copy's 2600 ms run out first.
+        {"a copy started while the help's box is open",
+         {936,
+          1000,
+          {{[] {
+                search::Schedule s =
+                    Road(Arguments::Usage, "", {Make(HK::TrayCode, AtMs(100), 0x405)});
+                s.boxOkAfter = 3000;
+                return s;
+            }(),
+            AtWorld(0)},
+           {Road(Arguments::Balloon, "3000"), Tied(0, Point(Trigger::Kind::DuringBox))}},
+          {}},
+         {0, 9}},
+        // The error balloon skips the wait and comes down at once, before the older copy's next
+        // pass can see it.
+        {"an error balloon while another copy shows its balloon",
+         {1252,
+          1000,
+          {{Road(Arguments::Balloon, "9000"), AtWorld(0)},
+           {Road(Arguments::SeparatorError, ""), AtWorld(500)}},
+          {}},
+         {0, 1}},
+        // Its add takes the shell a while: a pass of the older copy falls meanwhile, and that
+        // balloon goes; the error balloon then finds itself alone and stays.
+        {"an error balloon slow to add while another copy shows its balloon",
+         {936,
+          1000,
+          {{Road(Arguments::Balloon, "9000"), AtWorld(0)},
+           {Road(Arguments::SeparatorError, "",
+                 {Make(
+                     HK::SlowCall,
+                     [] {
+                         Trigger t = AddTookEffect();
+                         t.afterEffect = false;
+                         return t;
+                     }(),
+                     0, 100)}),
+            AtWorld(500)}},
+          {}},
+         {8, 1}},
+        // A copy ended by force leaves its icon as the shell's ghost; its window is gone, so a
+        // newer copy is alone.
+        {"a copy ended by force, then a newer one",
+         {65001,
+          1000,
+          {{Road(Arguments::Balloon, "9000", {Make(HK::ForceEnd, AtMs(500))}), AtWorld(0)},
+           {Road(Arguments::Balloon, "300"), AtWorld(1000)}},
+          {}},
+         {255, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorldRun run = RunWorld(c.world);
+        const std::string report = Report(c.world, run);
+        SCOPED_TRACE(report);
+        ASSERT_EQ(run.copies.size(), c.exits.size());
+        for (std::size_t i = 0; i < c.exits.size(); ++i) {
+            ASSERT_TRUE(run.copies[i].started) << CopyName(i);
+            if (c.exits[i] == 255) {
+                EXPECT_TRUE(run.copies[i].forceEnded) << CopyName(i);
+            } else {
+                EXPECT_EQ(run.copies[i].run.exitCode, c.exits[i]) << CopyName(i);
+            }
+        }
+        EXPECT_TRUE(CheckWorld(c.world, run).empty());
+    }
+}
+
+// Two copies at the same instant, whichever goes first: at most one balloon stays.
+TEST(HandOver, TwoCopiesStartedTogetherLeaveAtMostOneBalloon) {
+    for (const std::vector<std::uint8_t>& choices :
+         {std::vector<std::uint8_t>{}, {1}, {1, 1}, {0, 1, 0, 1}, {1, 0, 1, 0, 1, 0}}) {
+        World world{936,
+                    1000,
+                    {{Road(Arguments::Balloon, "3000"), AtWorld(0)},
+                     {Road(Arguments::Balloon, "3000"), AtWorld(0)}},
+                    choices};
+        const WorldRun run = RunWorld(world);
+        SCOPED_TRACE(Report(world, run));
+        int shown = 0;
+        for (const CopyOutcome& c : run.copies) shown += c.run.exitCode == 0 ? 1 : 0;
+        EXPECT_LE(shown, 1);
+        EXPECT_TRUE(CheckWorld(world, run).empty());
+    }
+}
+
+}  // namespace
+}  // namespace tipball::world

@@ -107,6 +107,32 @@ Gen<Happening> CopyHappening() {
          gen::apply([](int nth) { return Make(HK::DeleteRefused, InCall(kNimDelete, nth, false)); },
                     Uniform(1, 2))},
         {2, gen::map(At(6000), [](Trigger t) { return Make(HK::ForceEnd, t); })},
+        {1, gen::apply([](int nth) { return Make(HK::AddReplyLost, InCall(kNimAdd, nth, false)); },
+                       Uniform(1, 3))},
+        {1, gen::apply(
+                [](int nth, std::uint32_t ms) {
+                    return Make(HK::AddLate, InCall(kNimAdd, nth, false), 0, ms);
+                },
+                Uniform(1, 3), Uniform<std::uint32_t>(1, 700))},
+        {1, gen::apply(
+                [](Trigger t, bool posted, bool toHost) {
+                    Happening h = Make(posted ? HK::ClosePosted : HK::CloseSent, t);
+                    h.toHost = toHost;
+                    return h;
+                },
+                At(6000), gen::arbitrary<bool>(), gen::arbitrary<bool>())},
+        {1, gen::apply(
+                [](Trigger t, bool ends) {
+                    Happening h = Make(HK::SessionEnd, t);
+                    h.ends = ends;
+                    return h;
+                },
+                At(6000), gen::arbitrary<bool>())},
+        {1,
+         gen::apply([](Trigger t,
+                       bool click) { return Make(HK::TrayCodeQueued, t, click ? 0x405 : 0x404); },
+                    At(6000), gen::arbitrary<bool>())},
+        {1, gen::map(Point(), [](Trigger t) { return Make(HK::ShellRestart, t); })},
         {1, gen::apply(
                 [](std::uint32_t message, std::uint32_t ms) {
                     return Make(HK::SlowCall, InCall(message, 1, false), 0, ms);
@@ -119,8 +145,9 @@ Gen<Happening> CopyHappening() {
 Gen<search::Schedule> CopySchedule() {
     return gen::apply(
         [](Arguments road, std::string time, std::uint32_t box, std::uint32_t iconMs,
-           std::vector<Happening> happenings) {
+           std::vector<Happening> happenings, bool clipboardHeld) {
             search::Schedule s;
+            s.clipboardHeld = clipboardHeld;
             s.arguments = road;
             s.displayTime = std::move(time);
             s.boxOkAfter = box;
@@ -142,7 +169,8 @@ Gen<search::Schedule> CopySchedule() {
         Uniform<std::uint32_t>(0, 4000),
         gen::weightedOneOf<std::uint32_t>(
             {{1, gen::just<std::uint32_t>(0)}, {3, Uniform<std::uint32_t>(1, 5000)}}),
-        gen::resize(4, gen::container<std::vector<Happening>>(CopyHappening())));
+        gen::resize(4, gen::container<std::vector<Happening>>(CopyHappening())),
+        gen::weightedElement<bool>({{1, true}, {7, false}}));
 }
 
 Gen<Copy> CopyOf(std::size_t number) {

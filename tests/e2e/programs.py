@@ -139,7 +139,7 @@ def windows(world):
 
 
 def make_window(world, caption, seconds=120, cls=None, hold_clipboard=False, own_clipboard=None,
-                close_on_destroy_clipboard=None):
+                close_on_destroy_clipboard=None, end_session_on_destroy_clipboard=None):
     """A hidden top-level window with that caption, kept for seconds or until WM_CLOSE.
 
     Returns (its report: hwnd, class, caption, pid, ..., the ToolRun); the messages it receives
@@ -147,7 +147,9 @@ def make_window(world, caption, seconds=120, cls=None, hold_clipboard=False, own
     holds the clipboard open while it lives (report['clipboard_open'] says it got it).
     own_clipboard: a text the window puts on the clipboard as its owner (report
     ['clipboard_owned']); close_on_destroy_clipboard: a window it sends WM_CLOSE to while the
-    program that empties the clipboard waits for its WM_DESTROYCLIPBOARD."""
+    program that empties the clipboard waits for its WM_DESTROYCLIPBOARD;
+    end_session_on_destroy_clipboard: a window it sends WM_QUERYENDSESSION and WM_ENDSESSION
+    with TRUE to there instead."""
     log = world.new_file('window', '.jsonl')
     args = ['makewindow', caption, str(seconds), '--log', win_path(log)]
     if cls:
@@ -158,6 +160,8 @@ def make_window(world, caption, seconds=120, cls=None, hold_clipboard=False, own
         args += ['--own-clipboard', own_clipboard]
     if close_on_destroy_clipboard is not None:
         args += ['--close-on-destroy-clipboard', str(close_on_destroy_clipboard)]
+    if end_session_on_destroy_clipboard is not None:
+        args += ['--end-session-on-destroy-clipboard', str(end_session_on_destroy_clipboard)]
     run = wintool_start(world, *args)
     report = run.output()
     report['log_path'] = log

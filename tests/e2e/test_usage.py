@@ -64,6 +64,26 @@ class UsageHelp(tb.TipballTestCase):
         # The close came before the demonstration.
         self.assertEqual(len(tb.adds(s, launch)), 1)
 
+    def test_the_sessions_end_while_the_help_goes_to_the_clipboard_ends_inside_it(self):
+        # Windows may end the process as soon as WM_ENDSESSION returns: the icon goes inside it,
+        # and the help never reaches the clipboard, which the session's end takes anyway.
+        s = self.session
+        launch, usage, box = self.open_help()
+        owner, tool = s.make_window('owns the clipboard', own_clipboard='before',
+                                    end_session_on_destroy_clipboard=usage['hwnd'])
+        try:
+            self.assertTrue(owner['clipboard_owned'], owner)
+            self.close_box(box)
+            self.assertEqual(tb.end_code(s, launch), tb.EXIT_CLOSED)
+        finally:
+            s.shell.post(owner['hwnd'], WM_CLOSE)
+            tool.result()
+        heard = [m['msg'] for m in harness.read_jsonl(owner['log_path'])]
+        self.assertIn(WM_DESTROYCLIPBOARD, heard)
+        self.assertNotEqual(self.clipboard()[1], tb.HELP_TEXT.encode('utf-16-le'))
+        self.assertEqual(len(tb.adds(s, launch)), 1)
+        self.assertEqual(len(s.shell.copydata(NIM_DELETE, since=launch)), 1)
+
     def test_a_clipboard_held_by_another_program_leaves_the_help_uncopied(self):
         self.put_text_on_clipboard()
         launch, usage, box = self.open_help()

@@ -15,14 +15,18 @@ void FakePlatform::At(std::uint32_t time, std::function<void()> action) {
 
 void FakePlatform::RunDue() {
     TakeLateAdds(false);
-    // Take the due actions out first: an action may pump again (a nested hold).
-    std::vector<Scheduled> due;
+    // One at a time, each taken out before it runs: an action may pump again (a click that
+    // opens the help, whose loop never comes back here), and what else is due then runs there.
     auto isDue = [this](const Scheduled& s) {
         return static_cast<std::int32_t>(now - s.time) >= 0;
     };
-    std::copy_if(scheduled.begin(), scheduled.end(), std::back_inserter(due), isDue);
-    scheduled.erase(std::remove_if(scheduled.begin(), scheduled.end(), isDue), scheduled.end());
-    for (auto& s : due) s.action();
+    for (;;) {
+        const auto next = std::find_if(scheduled.begin(), scheduled.end(), isDue);
+        if (next == scheduled.end()) return;
+        const std::function<void()> action = std::move(next->action);
+        scheduled.erase(next);
+        action();
+    }
 }
 
 void FakePlatform::Log(Happened happened) {

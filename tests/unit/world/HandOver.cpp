@@ -26,6 +26,7 @@ struct Census {
 struct CopyFacts {
     bool started = false, errorRoad = false, ownHappenings = false, deleteRefused = false;
     std::size_t startSeq = 0, endSeq = 0, appSeq = kNone;
+    std::uint32_t appTime = 0;
     std::size_t firstAddBeginSeq = kNone;
     std::uint32_t exitCode = 0;
     bool exited = false;
@@ -73,6 +74,7 @@ class Reader {
             switch (h.kind) {
                 case K::AppWindowCreated:
                     f.appSeq = h.seq;
+                    f.appTime = h.time;
                     break;
                 case K::ShellCallBegins:
                     if (h.message == kNimAdd && f.firstAddBeginSeq == kNone) {
@@ -162,12 +164,15 @@ class Checks {
         const CopyFacts& f = facts[copy];
         return f.started && f.startSeq <= seq && seq < f.endSeq;
     }
-    // Started after that copy, or in the same millisecond: of two copies started together
-    // either may give way.
+    // Started after that copy; or in the same millisecond with its window up in that
+    // millisecond too, nothing having taken time before it: of two copies started together
+    // either may give way. A copy whose window came only after a wait (an icon on a slow share)
+    // is as old as its start.
     bool Newer(std::size_t copy, std::size_t than) const {
-        const auto since =
-            static_cast<std::int32_t>(run.copies[copy].startTime - run.copies[than].startTime);
-        return since >= 0;
+        if (facts[copy].startSeq > facts[than].startSeq) return true;
+        const std::uint32_t started = run.copies[copy].startTime;
+        return started == run.copies[than].startTime && facts[copy].appSeq != kNone &&
+               facts[copy].appTime == started;
     }
 
     bool AppUp(std::size_t copy, std::size_t seq) const {

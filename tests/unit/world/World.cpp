@@ -237,7 +237,10 @@ WorldRun RunWorld(const World& world) {
         h.kind = search::Happening::Kind::CopyStarts;
         h.when = start.when;
         h.code = static_cast<std::uint32_t>(i);
-        out.schedules[start.by].happenings.push_back(h);
+        // First among what comes at the same moment: a click handled at the same pump must
+        // not end the older copy before the newer one starts.
+        auto& happenings = out.schedules[start.by].happenings;
+        happenings.insert(happenings.begin(), h);
     }
     out.copies.resize(world.copies.size());
     for (CopyOutcome& c : out.copies) {

@@ -1,5 +1,6 @@
 // makewindow CAPTION SECONDS [--class C] [--log F] [--hold-clipboard]
 //            [--own-clipboard TEXT] [--close-on-destroy-clipboard HWND]
+//            [--end-session-on-destroy-clipboard HWND]
 // Creates one hidden top-level window with an exact caption, for tests that need some other
 // program's window to be there. Reports it when ready, then keeps it for SECONDS or until
 // WM_CLOSE. With --log, messages a program would send it (WM_CLOSE, WM_COMMAND, WM_COPYDATA,
@@ -8,7 +9,9 @@
 // program that hangs while it holds the clipboard does. With --own-clipboard it puts TEXT on
 // the clipboard and stays its owner, so that the next program to empty it sends this window
 // WM_DESTROYCLIPBOARD and waits for it; --close-on-destroy-clipboard then sends WM_CLOSE to HWND
-// from inside that wait, as a close that arrives while a program writes the clipboard.
+// from inside that wait, as a close that arrives while a program writes the clipboard;
+// --end-session-on-destroy-clipboard sends it WM_QUERYENDSESSION and WM_ENDSESSION with TRUE
+// instead, as the end of the session does.
 #include <windows.h>
 
 #include <cstdint>
@@ -41,6 +44,7 @@ bool WorthLogging(UINT msg) {
 struct WindowContext {
     LineLog* log;
     HWND closeOnDestroyClipboard;
+    bool endSession;  // the session's end, not WM_CLOSE
 };
 
 void LogMessage(LineLog& log, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -74,9 +78,17 @@ LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         case WM_DESTROYCLIPBOARD:
             // The program that empties the clipboard waits for this answer.
             if (context && context->closeOnDestroyClipboard) {
+                HWND target = context->closeOnDestroyClipboard;
                 DWORD_PTR result = 0;
-                static_cast<void>(SendMessageTimeoutW(context->closeOnDestroyClipboard, WM_CLOSE, 0,
-                                                      0, SMTO_NORMAL, kCloseTimeoutMs, &result));
+                if (context->endSession) {
+                    static_cast<void>(SendMessageTimeoutW(target, WM_QUERYENDSESSION, 0, 0,
+                                                          SMTO_NORMAL, kCloseTimeoutMs, &result));
+                    static_cast<void>(SendMessageTimeoutW(target, WM_ENDSESSION, TRUE, 0,
+                                                          SMTO_NORMAL, kCloseTimeoutMs, &result));
+                } else {
+                    static_cast<void>(SendMessageTimeoutW(target, WM_CLOSE, 0, 0, SMTO_NORMAL,
+                                                          kCloseTimeoutMs, &result));
+                }
             }
             return 0;
         case WM_TIMER:
@@ -119,6 +131,7 @@ int MakeWindowCommand(const ToolContext& ctx, const Args& args) {
     std::wstring ownText;
     bool ownClipboard = false;
     HWND closeTarget = nullptr;
+    bool endSession = false;
     Args pos;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == L"--class" && i + 1 < args.size()) {
@@ -130,7 +143,10 @@ int MakeWindowCommand(const ToolContext& ctx, const Args& args) {
         } else if (args[i] == L"--own-clipboard" && i + 1 < args.size()) {
             ownClipboard = true;
             ownText = args[++i];
-        } else if (args[i] == L"--close-on-destroy-clipboard" && i + 1 < args.size()) {
+        } else if ((args[i] == L"--close-on-destroy-clipboard" ||
+                    args[i] == L"--end-session-on-destroy-clipboard") &&
+                   i + 1 < args.size()) {
+            endSession = args[i] == L"--end-session-on-destroy-clipboard";
             std::uint32_t hwnd;
             if (!ParseU32(args[++i], hwnd)) return kBadUsage;
             closeTarget = reinterpret_cast<HWND>(static_cast<UINT_PTR>(hwnd));
@@ -148,7 +164,7 @@ int MakeWindowCommand(const ToolContext& ctx, const Args& args) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = className.c_str();
     if (!RegisterClassExW(&wc)) return kNotDone;
-    WindowContext context{&log, closeTarget};
+    WindowContext context{&log, closeTarget, endSession};
     UniqueWindow window(CreateWindowExW(0, className.c_str(), pos[0].c_str(), WS_OVERLAPPEDWINDOW,
                                         0, 0, 200, 100, nullptr, nullptr, wc.hInstance, &context));
     if (!window) return kNotDone;

@@ -80,7 +80,8 @@ class UsageHelp(tb.TipballTestCase):
             tool.result()
         heard = [m['msg'] for m in harness.read_jsonl(owner['log_path'])]
         self.assertIn(WM_DESTROYCLIPBOARD, heard)
-        self.assertNotEqual(self.clipboard()[1], tb.HELP_TEXT.encode('utf-16-le'))
+        self.assertFalse(self.clipboard()[1] == tb.HELP_TEXT.encode('utf-16-le'),
+                         'the help reached the clipboard after the session ended')
         self.assertEqual(len(tb.adds(s, launch)), 1)
         self.assertEqual(len(s.shell.copydata(NIM_DELETE, since=launch)), 1)
 

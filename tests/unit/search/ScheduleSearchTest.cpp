@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "fake/FakePlatform.h"
 #include "search/Generate.h"
 #include "search/Properties.h"
 #include "search/Runner.h"
+#include "search/SearchRun.h"
 
 namespace tipball::search {
 namespace {
@@ -22,14 +21,6 @@ namespace {
 constexpr int kSchedules = 5000;
 constexpr std::uint64_t kSeed = 20261224;
 
-rc::detail::Configuration SearchConfiguration(unsigned codePage) {
-    rc::detail::Configuration defaults;
-    defaults.testParams.seed = kSeed + codePage;
-    defaults.testParams.maxSuccess = kSchedules;
-    const char* given = std::getenv("RC_PARAMS");
-    return rc::detail::configFromString(given ? given : "", defaults);
-}
-
 // Draws schedules, runs each on the fake in one system code page and checks every property; on
 // a failure rapidcheck shrinks the schedule to the smallest one that still breaks the same
 // property.
@@ -37,7 +28,6 @@ class ScheduleSearch : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ScheduleSearch, EveryScheduleKeepsEveryPromise) {
     const unsigned codePage = GetParam();
-    const rc::detail::Configuration config = SearchConfiguration(codePage);
     // The first failure names the property; shrinking keeps to it, so that the schedule shown
     // is the smallest that breaks that one, not whichever breaks anything.
     std::optional<Property> pinned;
@@ -57,38 +47,18 @@ TEST_P(ScheduleSearch, EveryScheduleKeepsEveryPromise) {
             RC_FAIL(std::string("property ") + Name(v.property) + ": " + v.message);
         }
     };
-    const rc::detail::TestMetadata metadata{
-        "ScheduleSearch/EveryScheduleKeepsEveryPromise/" + std::to_string(codePage),
-        "every schedule keeps every promise"};
-    // Quiet: what the search found is reported below, with the seed this search ran from.
-    struct Quiet final : rc::detail::TestListener {
-        void onTestCaseFinished(const rc::detail::CaseDescription&) override {}
-        void onShrinkTried(const rc::detail::CaseDescription&, bool) override {}
-        void onTestFinished(const rc::detail::TestMetadata&,
-                            const rc::detail::TestResult&) override {}
-    } quiet;
-    const rc::detail::TestResult result =
-        rc::detail::checkTestable(property, metadata, config.testParams, quiet, config.reproduce);
-    if (result.is<rc::detail::SuccessResult>()) {
-        std::cout << "schedule search, code page " << codePage << ": "
-                  << result.get<rc::detail::SuccessResult>().numSuccess << " schedules from seed "
-                  << config.testParams.seed << ", every property held; the help opened in "
-                  << helpShown << "; exit codes:";
-        for (const auto& [code, count] : exitCodes) std::cout << " " << code << " x" << count;
-        std::cout << "\n";
+    const SearchOutcome outcome =
+        RunSearch("ScheduleSearch/EveryScheduleKeepsEveryPromise/" + std::to_string(codePage),
+                  kSeed + codePage, kSchedules, property);
+    if (!outcome.held) {
+        ADD_FAILURE() << outcome.report;
         return;
     }
-    std::ostringstream report;
-    rc::detail::printResultMessage(result, report);
-    if (result.is<rc::detail::FailureResult>()) {
-        rc::detail::Configuration again = config;
-        again.reproduce[metadata.id] = result.get<rc::detail::FailureResult>().reproduce;
-        report << "\nThe search again: RC_PARAMS=\"seed=" << config.testParams.seed
-               << " max_success=" << config.testParams.maxSuccess
-               << "\"; this schedule alone: RC_PARAMS=\""
-               << rc::detail::configToMinimalString(again) << "\"";
-    }
-    ADD_FAILURE() << report.str();
+    std::cout << "schedule search, code page " << codePage << ": " << outcome.cases
+              << " schedules from seed " << outcome.seed
+              << ", every property held; the help opened in " << helpShown << "; exit codes:";
+    for (const auto& [code, count] : exitCodes) std::cout << " " << code << " x" << count;
+    std::cout << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, ScheduleSearch, ::testing::Values(936u, 1252u, 65001u),

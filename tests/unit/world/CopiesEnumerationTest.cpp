@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/ShellNumbers.h"
+#include "world/Build.h"
 #include "world/HandOver.h"
 #include "world/World.h"
 
@@ -20,26 +21,7 @@ using testing::Happened;
 using HK = Happening::Kind;
 using K = Happened::Kind;
 
-Happening Make(HK kind, Trigger when, std::uint32_t code = 0, std::uint32_t ms = 0) {
-    Happening h;
-    h.kind = kind;
-    h.when = when;
-    h.code = code;
-    h.ms = ms;
-    return h;
-}
-
-Trigger AtMs(std::uint32_t at) {
-    Trigger t;
-    t.at = at;
-    return t;
-}
-
-search::Schedule Road(Arguments road, std::string displayTime, std::vector<Happening> h = {}) {
-    search::Schedule s;
-    s.arguments = road;
-    s.displayTime = std::move(displayTime);
-    s.happenings = std::move(h);
+search::Schedule WithBox(search::Schedule s) {
     s.boxOkAfter = 200;
     return s;
 }
@@ -53,7 +35,7 @@ std::vector<std::pair<const char*, search::Schedule>> OlderRoads() {
         {"balloon with a slow icon",
          Road(Arguments::BalloonWithIcon, "300", {Make(HK::SlowIconLoad, load, 0, 40)})},
         {"usage, clicked, its help open 200 ms",
-         Road(Arguments::Usage, "", {Make(HK::TrayCode, AtMs(30), 0x405)})},
+         WithBox(Road(Arguments::Usage, "", {Make(HK::TrayCode, AtMs(30), 0x405)}))},
         {"separator error", Road(Arguments::SeparatorError, "")},
         {"balloon clicked",
          Road(Arguments::BalloonWithCommand, "300", {Make(HK::TrayCode, AtMs(100), 0x405)})},

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/ShellNumbers.h"
+#include "world/Build.h"
 #include "world/HandOver.h"
 #include "world/World.h"
 
@@ -15,21 +16,6 @@ using search::Happening;
 using search::Trigger;
 using HK = Happening::Kind;
 
-search::Schedule Road(Arguments road, std::string displayTime,
-                      std::vector<Happening> happenings = {}) {
-    search::Schedule s;
-    s.arguments = road;
-    s.displayTime = std::move(displayTime);
-    s.happenings = std::move(happenings);
-    return s;
-}
-
-Trigger AtMs(std::uint32_t at) {
-    Trigger t;
-    t.at = at;
-    return t;
-}
-
 Trigger Point(Trigger::Kind kind) {
     Trigger t;
     t.kind = kind;
@@ -37,20 +23,7 @@ Trigger Point(Trigger::Kind kind) {
 }
 
 Trigger AddTookEffect() {
-    Trigger t;
-    t.kind = Trigger::Kind::DuringShellCall;
-    t.message = kNimAdd;
-    t.afterEffect = true;
-    return t;
-}
-
-Happening Make(HK kind, Trigger when, std::uint32_t code = 0, std::uint32_t ms = 0) {
-    Happening h;
-    h.kind = kind;
-    h.when = when;
-    h.code = code;
-    h.ms = ms;
-    return h;
+    return InCall(kNimAdd, 1, true);
 }
 
 CopyStart AtWorld(std::uint32_t at) {

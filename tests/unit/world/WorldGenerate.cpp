@@ -1,6 +1,7 @@
 #include "world/WorldGenerate.h"
 
 #include "platform/ShellNumbers.h"
+#include "world/Build.h"
 
 namespace tipball::world {
 namespace {
@@ -16,23 +17,8 @@ Gen<T> Uniform(T min, T max) {
     return gen::resize(100, gen::inRange<T>(min, max));
 }
 
-Trigger AtTime(std::uint32_t at) {
-    Trigger t;
-    t.at = at;
-    return t;
-}
-
 Gen<Trigger> At(std::uint32_t max) {
-    return gen::map(Uniform<std::uint32_t>(0, max), AtTime);
-}
-
-Trigger InCall(std::uint32_t message, int nth, bool afterEffect) {
-    Trigger t;
-    t.kind = Trigger::Kind::DuringShellCall;
-    t.message = message;
-    t.nth = nth;
-    t.afterEffect = afterEffect;
-    return t;
+    return gen::map(Uniform<std::uint32_t>(0, max), AtMs);
 }
 
 // The points of an older copy's run that a newer copy's start is tied to.
@@ -80,15 +66,6 @@ Gen<CopyStart> Start(std::size_t copy) {
                 },
                 gen::inRange<std::size_t>(0, copy), Point())},
     });
-}
-
-Happening Make(Happening::Kind kind, Trigger when, std::uint32_t code = 0, std::uint32_t ms = 0) {
-    Happening h;
-    h.kind = kind;
-    h.when = when;
-    h.code = code;
-    h.ms = ms;
-    return h;
 }
 
 // What reaches one copy: its user's click or the balloon's time-out, a close, a restart, a

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 
+#include "search/SearchRun.h"
 #include "world/HandOver.h"
 #include "world/WorldGenerate.h"
 
@@ -20,21 +19,12 @@ namespace {
 constexpr int kWorlds = 1500;
 constexpr std::uint64_t kSeed = 20270102;
 
-rc::detail::Configuration SearchConfiguration(unsigned codePage) {
-    rc::detail::Configuration defaults;
-    defaults.testParams.seed = kSeed + codePage;
-    defaults.testParams.maxSuccess = kWorlds;
-    const char* given = std::getenv("RC_PARAMS");
-    return rc::detail::configFromString(given ? given : "", defaults);
-}
-
 class CopiesSearch : public ::testing::TestWithParam<unsigned> {};
 
 // Draws worlds, runs every copy of each on one fake desktop and checks the hand-over's
 // promises; a failure shrinks to the smallest world that breaks the same promise.
 TEST_P(CopiesSearch, EveryWorldKeepsTheHandOversPromises) {
     const unsigned codePage = GetParam();
-    const rc::detail::Configuration config = SearchConfiguration(codePage);
     std::optional<Promise> pinned;
     std::map<std::uint32_t, int> exitCodes;
     int forceEnded = 0;
@@ -58,37 +48,18 @@ TEST_P(CopiesSearch, EveryWorldKeepsTheHandOversPromises) {
                     Name(b.promise) + ": " + b.message);
         }
     };
-    const rc::detail::TestMetadata metadata{
+    const search::SearchOutcome outcome = search::RunSearch(
         "CopiesSearch/EveryWorldKeepsTheHandOversPromises/" + std::to_string(codePage),
-        "every world keeps the hand-over's promises"};
-    struct Quiet final : rc::detail::TestListener {
-        void onTestCaseFinished(const rc::detail::CaseDescription&) override {}
-        void onShrinkTried(const rc::detail::CaseDescription&, bool) override {}
-        void onTestFinished(const rc::detail::TestMetadata&,
-                            const rc::detail::TestResult&) override {}
-    } quiet;
-    const rc::detail::TestResult result =
-        rc::detail::checkTestable(property, metadata, config.testParams, quiet, config.reproduce);
-    if (result.is<rc::detail::SuccessResult>()) {
-        std::cout << "copies search, code page " << codePage << ": "
-                  << result.get<rc::detail::SuccessResult>().numSuccess << " worlds from seed "
-                  << config.testParams.seed << ", every promise held; " << forceEnded
-                  << " copies ended by force; exit codes:";
-        for (const auto& [code, count] : exitCodes) std::cout << " " << code << " x" << count;
-        std::cout << "\n";
+        kSeed + codePage, kWorlds, property);
+    if (!outcome.held) {
+        ADD_FAILURE() << outcome.report;
         return;
     }
-    std::ostringstream report;
-    rc::detail::printResultMessage(result, report);
-    if (result.is<rc::detail::FailureResult>()) {
-        rc::detail::Configuration again = config;
-        again.reproduce[metadata.id] = result.get<rc::detail::FailureResult>().reproduce;
-        report << "\nThe search again: RC_PARAMS=\"seed=" << config.testParams.seed
-               << " max_success=" << config.testParams.maxSuccess
-               << "\"; this world alone: RC_PARAMS=\"" << rc::detail::configToMinimalString(again)
-               << "\"";
-    }
-    ADD_FAILURE() << report.str();
+    std::cout << "copies search, code page " << codePage << ": " << outcome.cases
+              << " worlds from seed " << outcome.seed << ", every promise held; " << forceEnded
+              << " copies ended by force; exit codes:";
+    for (const auto& [code, count] : exitCodes) std::cout << " " << code << " x" << count;
+    std::cout << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, CopiesSearch, ::testing::Values(936u, 1252u, 65001u),

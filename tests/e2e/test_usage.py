@@ -43,13 +43,14 @@ class UsageHelp(tb.TipballTestCase):
         # Started with a normal window: it shows up visible.
         self.close_new_notepad(before, visible=True)
 
-    def test_a_close_while_the_help_goes_to_the_clipboard_ends_once_it_is_there(self):
-        # Emptying the clipboard waits for its owner's WM_DESTROYCLIPBOARD, and a close sent to
-        # us meanwhile is handled inside that wait: the help still goes on, then the end.
+    def end_while_the_help_is_copied(self, **sends):
+        """Opens the help, lets a window own the clipboard that sends us what `sends` names
+        from inside its WM_DESTROYCLIPBOARD, closes the box; returns the launch, once ended
+        with 6, and what that window heard."""
         s = self.session
         launch, usage, box = self.open_help()
         owner, tool = s.make_window('owns the clipboard', own_clipboard='before',
-                                    close_on_destroy_clipboard=usage['hwnd'])
+                                    **{k: usage['hwnd'] for k in sends})
         try:
             self.assertTrue(owner['clipboard_owned'], owner)
             self.close_box(box)
@@ -59,31 +60,24 @@ class UsageHelp(tb.TipballTestCase):
             tool.result()
         heard = [m['msg'] for m in harness.read_jsonl(owner['log_path'])]
         self.assertIn(WM_DESTROYCLIPBOARD, heard)
+        # It came before the demonstration.
+        self.assertEqual(len(tb.adds(s, launch)), 1)
+        return launch
+
+    def test_a_close_while_the_help_goes_to_the_clipboard_ends_once_it_is_there(self):
+        # Emptying the clipboard waits for its owner's WM_DESTROYCLIPBOARD, and a close sent to
+        # us meanwhile is handled inside that wait: the help still goes on, then the end.
+        self.end_while_the_help_is_copied(close_on_destroy_clipboard=True)
         self.assertEqual(self.clipboard(),
                          (tb.to_ansi(tb.HELP_TEXT, self.locale), tb.HELP_TEXT.encode('utf-16-le')))
-        # The close came before the demonstration.
-        self.assertEqual(len(tb.adds(s, launch)), 1)
 
     def test_the_sessions_end_while_the_help_goes_to_the_clipboard_ends_inside_it(self):
         # Windows may end the process as soon as WM_ENDSESSION returns: the icon goes inside it,
         # and the help never reaches the clipboard, which the session's end takes anyway.
-        s = self.session
-        launch, usage, box = self.open_help()
-        owner, tool = s.make_window('owns the clipboard', own_clipboard='before',
-                                    end_session_on_destroy_clipboard=usage['hwnd'])
-        try:
-            self.assertTrue(owner['clipboard_owned'], owner)
-            self.close_box(box)
-            self.assertEqual(tb.end_code(s, launch), tb.EXIT_CLOSED)
-        finally:
-            s.shell.post(owner['hwnd'], WM_CLOSE)
-            tool.result()
-        heard = [m['msg'] for m in harness.read_jsonl(owner['log_path'])]
-        self.assertIn(WM_DESTROYCLIPBOARD, heard)
+        launch = self.end_while_the_help_is_copied(end_session_on_destroy_clipboard=True)
         self.assertFalse(self.clipboard()[1] == tb.HELP_TEXT.encode('utf-16-le'),
                          'the help reached the clipboard after the session ended')
-        self.assertEqual(len(tb.adds(s, launch)), 1)
-        self.assertEqual(len(s.shell.copydata(NIM_DELETE, since=launch)), 1)
+        self.assertEqual(len(self.session.shell.copydata(NIM_DELETE, since=launch)), 1)
 
     def test_a_clipboard_held_by_another_program_leaves_the_help_uncopied(self):
         self.put_text_on_clipboard()

@@ -8,13 +8,6 @@ namespace {
 using rc::Gen;
 namespace gen = rc::gen;
 
-// rapidcheck scales a range with the size it runs at; a schedule's times and counts should not
-// shrink just because the run is young, so each draw sees the whole range.
-template <typename T>
-Gen<T> Uniform(T min, T max) {
-    return gen::resize(100, gen::inRange<T>(min, max));
-}
-
 Gen<bool> OneIn(std::size_t n) {
     return gen::weightedElement<bool>({{1, true}, {n - 1, false}});
 }

@@ -1,6 +1,7 @@
 #include "world/WorldGenerate.h"
 
 #include "platform/ShellNumbers.h"
+#include "search/Generate.h"
 #include "world/Build.h"
 
 namespace tipball::world {
@@ -12,10 +13,7 @@ using search::Happening;
 using search::Trigger;
 namespace gen = rc::gen;
 
-template <typename T>
-Gen<T> Uniform(T min, T max) {
-    return gen::resize(100, gen::inRange<T>(min, max));
-}
+using search::Uniform;
 
 Gen<Trigger> At(std::uint32_t max) {
     return gen::map(Uniform<std::uint32_t>(0, max), AtMs);

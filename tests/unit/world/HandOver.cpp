@@ -8,6 +8,7 @@
 namespace tipball::world {
 namespace {
 
+using search::Arguments;
 using search::Happening;
 using testing::Happened;
 using K = Happened::Kind;
@@ -155,6 +156,7 @@ class Checks {
         AloneShows();
         HelpHolds();
         NoIconLeft();
+        LastOneStays();
     }
 
   private:
@@ -388,6 +390,48 @@ class Checks {
         }
     }
 
+    // A chain: each copy after the first started as the one before's add took effect, and
+    // nothing else reaches any of them; the shell takes every add.
+    bool IsChain() const {
+        if (world.copies.size() < 2) return false;
+        for (std::size_t i = 0; i < world.copies.size(); ++i) {
+            const Copy& c = world.copies[i];
+            if (!c.schedule.happenings.empty() || search::IsErrorRoad(c.schedule.arguments) ||
+                c.schedule.arguments == Arguments::BalloonWithIcon) {
+                return false;
+            }
+            if (i == 0) continue;
+            const search::Trigger& t = c.start.when;
+            if (!c.start.tied || c.start.by != i - 1 ||
+                t.kind != search::Trigger::Kind::DuringShellCall || t.message != kNimAdd ||
+                t.nth != 1 || !t.afterEffect) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void LastOneStays() {
+        if (!IsChain()) return;
+        const std::size_t last = facts.size() - 1;
+        for (std::size_t i = 0; i < facts.size(); ++i) {
+            const CopyFacts& f = facts[i];
+            if (!f.started) {
+                return Fail(Promise::LastOneStays, CopyName(i) + " never started");
+            }
+            if (i < last && f.exitCode != 8) {
+                Fail(Promise::LastOneStays, CopyName(i) + " ended with exit " +
+                                                std::to_string(f.exitCode) +
+                                                ", not 8, though a newer copy showed after it");
+            }
+            if (i == last && (f.exitCode == 8 || f.exitCode == 9 || f.firstAddBeginSeq == kNone)) {
+                Fail(Promise::LastOneStays, "the last copy, " + CopyName(i) + ", ended with exit " +
+                                                std::to_string(f.exitCode) +
+                                                " instead of showing its balloon to its end");
+            }
+        }
+    }
+
     const World& world;
     const WorldRun& run;
     std::vector<CopyFacts> facts;
@@ -407,6 +451,8 @@ const char* Name(Promise promise) {
             return "a copy alone shows its balloon; 9 only after 2600 ms of others";
         case Promise::HelpHolds:
             return "while the help's box is open, a newer copy gives up";
+        case Promise::LastOneStays:
+            return "copies started each once the one before showed: the last one stays";
         case Promise::NoIconLeft:
             return "once every copy has ended, none of their icons is left";
     }

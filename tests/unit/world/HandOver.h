@@ -17,6 +17,8 @@ enum class Promise {
                       // of censuses that all counted another copy
     HelpHolds,        // a copy started while another's help stays open gives up with 9
     NoIconLeft,       // once every copy has ended, the shell holds none of their icons
+    LastOneStays,     // copies started one after another, each once the one before showed its
+                      // balloon: every older one gives way, and the last one's balloon stays
 };
 
 struct Broken {

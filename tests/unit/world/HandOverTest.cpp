@@ -175,5 +175,31 @@ TEST(HandOver, TwoCopiesStartedTogetherLeaveAtMostOneBalloon) {
     }
 }
 
+// One world gives one run: the turns, and so every copy's doings, are the same each time.
+TEST(HandOver, OneWorldGivesOneRun) {
+    const auto trace = [](const WorldRun& run) {
+        std::ostringstream out;
+        for (const CopyOutcome& c : run.copies) {
+            out << c.started << " " << c.run.exitCode << ":";
+            if (!c.platform) continue;
+            for (const testing::Happened& h : c.platform->timeline) {
+                out << " " << static_cast<int>(h.kind) << "@" << h.time << "#" << h.seq << "/"
+                    << h.message << "/" << h.window;
+            }
+            out << "\n";
+        }
+        return out.str();
+    };
+    const std::vector<std::uint8_t> choices = {1, 0, 2, 1, 1};
+    World world{936,
+                1000,
+                {{Road(Arguments::Usage, "", {Make(HK::TrayCode, AtMs(40), 0x405)}), AtWorld(0)},
+                 {Road(Arguments::Balloon, "300"), Tied(0, Point(Trigger::Kind::DuringBox))},
+                 {Road(Arguments::Balloon, "1000"), AtWorld(0)}},
+                choices};
+    const std::string first = trace(RunWorld(world));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(trace(RunWorld(world)), first);
+}
+
 }  // namespace
 }  // namespace tipball::world

@@ -160,16 +160,29 @@ Gen<Copy> CopyOf(std::size_t number) {
 
 Gen<World> Worlds(unsigned codePage) {
     return gen::apply(
-        [codePage](Copy a, Copy b, Copy c, bool three, std::vector<std::uint8_t> choices) {
+        [codePage](Copy a, Copy b, Copy c, bool three, bool chain,
+                   std::vector<std::uint8_t> choices) {
             World w;
             w.codePage = codePage;
             w.copies = {std::move(a), std::move(b)};
             if (three) w.copies.push_back(std::move(c));
-            for (Copy& copy : w.copies) copy.schedule.codePage = codePage;
+            for (std::size_t i = 0; i < w.copies.size(); ++i) {
+                search::Schedule& s = w.copies[i].schedule;
+                s.codePage = codePage;
+                // Now and then a chain: each copy started once the one before showed its
+                // balloon, nothing else reaching any of them.
+                if (!chain) continue;
+                s.happenings.clear();
+                if (search::IsErrorRoad(s.arguments) || s.arguments == Arguments::BalloonWithIcon) {
+                    s.arguments = Arguments::Balloon;
+                }
+                if (i > 0) w.copies[i].start = {true, 0, i - 1, InCall(kNimAdd, 1, true)};
+            }
             w.choices = std::move(choices);
             return w;
         },
         CopyOf(0), CopyOf(1), CopyOf(2), gen::weightedElement<bool>({{2, true}, {3, false}}),
+        gen::weightedElement<bool>({{1, true}, {7, false}}),
         gen::resize(12,
                     gen::container<std::vector<std::uint8_t>>(gen::inRange<std::uint8_t>(0, 3))));
 }

@@ -19,14 +19,20 @@ constexpr std::size_t kCallLimit = 400000;
 // Delivers a schedule's happenings when their triggers come.
 class Conductor {
   public:
-    Conductor(const Schedule& schedule, FakePlatform& platform, Run& run)
-        : schedule(schedule), platform(platform), run(run), trayMissing(schedule.trayMissing) {}
+    Conductor(const Schedule& schedule, FakePlatform& platform, Run& run,
+              const PointObserver& atPoint)
+        : schedule(schedule),
+          platform(platform),
+          run(run),
+          atPoint(atPoint),
+          trayMissing(schedule.trayMissing) {}
 
     void Arrange() {
         platform.aroundShellCall = [this](std::uint32_t message, During point) {
             if (point == During::BeforeEffect) {
                 const int nth = ++callsSoFar[message];
                 open.push_back(nth);
+                Reached(CallPoint(message, nth, false));
                 // A missing tray refuses every add until a shell starts. This call's faults
                 // come first: whatever else comes may make the shell carry it out at once.
                 missingRefusal = trayMissing && message == kNimAdd;
@@ -37,6 +43,7 @@ class Conductor {
             } else {
                 const int nth = open.back();
                 open.pop_back();
+                Reached(CallPoint(message, nth, true));
                 // A fault of this call that a call made meanwhile outran is no fault of the next.
                 platform.refuseAdds = 0;
                 platform.takeAddsButFail = 0;
@@ -48,6 +55,13 @@ class Conductor {
         };
         platform.whileCensus = [this](std::size_t position, std::size_t count) {
             if (position == 0) ++censuses;
+            if (atPoint) {
+                Trigger t;
+                t.kind = Trigger::Kind::DuringCensus;
+                t.nth = censuses;
+                t.position = static_cast<int>(position);
+                atPoint(t);
+            }
             for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
                 const Trigger& t = schedule.happenings[i].when;
                 if (t.kind == Trigger::Kind::DuringCensus && t.nth == censuses &&
@@ -57,17 +71,52 @@ class Conductor {
                 }
             }
         };
-        platform.whileClipboardOpen = [this] { FireAll(Trigger::Kind::DuringClipboard); };
+        platform.whileClipboardOpen = [this] {
+            Trigger t;
+            t.kind = Trigger::Kind::DuringClipboard;
+            Reached(t);
+            FireAll(Trigger::Kind::DuringClipboard);
+        };
+        // A timed happening reaches the first dispatch at or after its time: one point for each
+        // dispatch at a later time than the one before.
+        if (atPoint) {
+            platform.beforeDispatch = [this] {
+                if (dispatched && static_cast<std::int32_t>(platform.now - lastDispatch) <= 0) {
+                    return;
+                }
+                dispatched = true;
+                lastDispatch = platform.now;
+                Trigger t;
+                t.at = platform.now - run.startTime;
+                atPoint(t);
+            };
+        }
         for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
             const Trigger& t = schedule.happenings[i].when;
             if (t.kind == Trigger::Kind::At) {
                 platform.At(run.startTime + t.at, [this, i] { Fire(i); });
             }
         }
+        Trigger before;
+        before.kind = Trigger::Kind::BeforeStart;
+        Reached(before);
         FireAll(Trigger::Kind::BeforeStart);
     }
 
   private:
+    void Reached(const Trigger& t) const {
+        if (atPoint) atPoint(t);
+    }
+
+    static Trigger CallPoint(std::uint32_t message, int nth, bool afterEffect) {
+        Trigger t;
+        t.kind = Trigger::Kind::DuringShellCall;
+        t.message = message;
+        t.nth = nth;
+        t.afterEffect = afterEffect;
+        return t;
+    }
+
     void FireAll(Trigger::Kind kind) {
         for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
             if (schedule.happenings[i].when.kind == kind) Fire(i);
@@ -193,6 +242,9 @@ class Conductor {
     const Schedule& schedule;
     FakePlatform& platform;
     Run& run;
+    const PointObserver& atPoint;
+    bool dispatched = false;
+    std::uint32_t lastDispatch = 0;
     bool trayMissing;
     bool missingRefusal = false;  // the add under way is refused for want of a tray
     bool refusedByFault = false;  // ... or by a fault of its own
@@ -204,7 +256,7 @@ class Conductor {
 
 }  // namespace
 
-Run RunSchedule(const Schedule& schedule, FakePlatform& platform) {
+Run RunSchedule(const Schedule& schedule, FakePlatform& platform, const PointObserver& atPoint) {
     Run run;
     run.startTime = schedule.clockStart;
     platform.now = schedule.clockStart;
@@ -216,7 +268,7 @@ Run RunSchedule(const Schedule& schedule, FakePlatform& platform) {
     platform.callLimit = kCallLimit;
     platform.commandLine = u"\"C:\\Tools\\tipball.exe\" " + ArgumentString(schedule);
 
-    Conductor conductor(schedule, platform, run);
+    Conductor conductor(schedule, platform, run, atPoint);
     try {
         conductor.Arrange();
         RunTipBall(platform);
@@ -232,6 +284,7 @@ Run RunSchedule(const Schedule& schedule, FakePlatform& platform) {
     platform.aroundShellCall = nullptr;
     platform.whileCensus = nullptr;
     platform.whileClipboardOpen = nullptr;
+    platform.beforeDispatch = nullptr;
     return run;
 }
 

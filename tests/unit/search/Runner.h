@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "fake/FakePlatform.h"
 #include "search/Schedule.h"
@@ -15,8 +16,13 @@ struct Run {
     std::uint32_t slowMs = 0;  // what the shell's slow calls added to the run
 };
 
+// Called at each point where a happening can reach the program, named by the trigger that
+// reaches it there, before the happenings due at that point: the enumeration's list of points.
+using PointObserver = std::function<void(const Trigger& point)>;
+
 // Arranges the schedule on a fresh fake and runs the program on it to its end. What happened is
 // in the fake's timeline, each happening between its own marks.
-Run RunSchedule(const Schedule& schedule, testing::FakePlatform& platform);
+Run RunSchedule(const Schedule& schedule, testing::FakePlatform& platform,
+                const PointObserver& atPoint = nullptr);
 
 }  // namespace tipball::search

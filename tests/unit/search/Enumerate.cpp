@@ -1,5 +1,7 @@
 #include "search/Enumerate.h"
 
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -46,12 +48,14 @@ class Recorder {
         points.push_back(point);
     }
 
-    // What the run left, for the audit: every record the checks read.
-    std::uint64_t Outcome(const Run& run) {
-        Fold();
+    // What the run left, for the audit: every record the checks read, as it ended (an entry
+    // folded into a point's fingerprint may have been completed since).
+    std::uint64_t Outcome(const Run& run) const {
+        Recorder whole(schedule, platform);
+        whole.Fold();
         Digest d;
-        d.Add(history.value);
-        d.Add(slowMs);
+        d.Add(whole.history.value);
+        d.Add(whole.slowMs);
         d.Add(static_cast<std::uint32_t>(run.end));
         d.Add(run.exitCode);
         return d.value;
@@ -412,6 +416,10 @@ class Enumerator {
                 key.Add(point.state);
                 key.Add(std::string_view(Recorder::EncodeHappening(h)));
                 const auto kept = seen.find(key.value);
+                if (kept != seen.end() && std::getenv("TIPBALL_ENUMERATE_DEBUG") && n == 0) {
+                    std::cerr << "pruned " << Encode(s) << " + " << Recorder::EncodeHappening(h)
+                              << " for " << kept->second.schedule << "\n";
+                }
                 if (kept != seen.end() && options.prune) {
                     if (tally.pruned.size() <= n + 1) tally.pruned.resize(n + 2, 0);
                     ++tally.pruned[n + 1];

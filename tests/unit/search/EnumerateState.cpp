@@ -123,6 +123,8 @@ std::uint64_t FakePlatform::StateDigest() const {
     d.Add(static_cast<std::uint64_t>(endDecidedAt));
     d.Add(startFails);
     d.Add(clipboardFails);
+    d.Add(messageBoxOkAfter.has_value());
+    if (messageBoxOkAfter) d.Add(*messageBoxOkAfter);
     d.Add(static_cast<std::uint64_t>(Check_Pro::TitleWindowCount));
     if (const auto* program = dynamic_cast<const TipBall*>(eventHandler)) {
         AddProgram(d, *program);

@@ -86,6 +86,12 @@ class FakePlatform final : public Platform {
     std::function<void(std::size_t position, std::size_t count)> whileCensus;
     // Every call beyond this many throws RanAway (0: no limit).
     std::size_t callLimit = 0;
+    // Runs at the start of every dispatch (each pump and each turn of the box's loop), before
+    // the due actions: where an action timed with At can first reach the program.
+    std::function<void()> beforeDispatch;
+    // A digest of everything in the fake, and in the program it runs, that shapes what comes
+    // next (search/EnumerateState.cpp): two runs with the same digest go on alike.
+    std::uint64_t StateDigest() const;
 
     // What happened, in order, and where the program decided to end: the start of its final
     // delete when its last shell call was one, else its end.

@@ -91,6 +91,7 @@ void FakePlatform::PumpMessages() {
 }
 
 void FakePlatform::Dispatch() {
+    if (beforeDispatch) beforeDispatch();
     // Sent messages (the due actions) come before posted ones, which come in their order.
     RunDue();
     while (!posted.empty() && !boxClosing) {

@@ -148,8 +148,9 @@ void Facts::FindDecisive() {
     bool help = false;
     bool sawNewer = false;
     // The hold's end decides too: a pump after the display time ran out is the hold's last, and
-    // the next call the program makes of its own is its final delete. What reaches the program
-    // from then on comes after the decision and changes nothing.
+    // the next delete the program makes of its own, outside any other call, is its final one
+    // (what that pump dispatched, a restart's add among it, comes first). What reaches the
+    // program from then on comes after the decision and changes nothing.
     std::size_t holdStart = FirstAddEnd(&request);
     bool holdOver = false;
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -159,7 +160,8 @@ void Facts::FindDecisive() {
             current = &demonstration;
             holdStart = FirstAddEnd(&demonstration);
         }
-        if (holdOver && h.kind == K::ShellCallBegins && h.depth == 0) {
+        if (holdOver && h.kind == K::ShellCallBegins && h.depth == 0 &&
+            h.message == kNimDelete) {
             decisive.push_back({Decisive::What::HoldOver, i, current});
             break;
         }

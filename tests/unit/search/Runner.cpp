@@ -22,14 +22,20 @@ constexpr std::size_t kCallLimit = 400000;
 // Delivers a schedule's happenings when their triggers come.
 class StagedRun::Conductor {
   public:
-    Conductor(const Schedule& schedule, FakePlatform& platform, Run& run)
-        : schedule(schedule), platform(platform), run(run), trayMissing(schedule.trayMissing) {}
+    Conductor(const Schedule& schedule, FakePlatform& platform, Run& run,
+              const PointObserver& atPoint)
+        : schedule(schedule),
+          platform(platform),
+          run(run),
+          atPoint(atPoint),
+          trayMissing(schedule.trayMissing) {}
 
     void Arrange() {
         platform.aroundShellCall = [this](std::uint32_t message, During point) {
             if (point == During::BeforeEffect) {
                 const int nth = ++callsSoFar[message];
                 open.push_back(nth);
+                Reached(CallPoint(message, nth, false));
                 // A missing tray refuses every add until a shell starts. This call's faults
                 // come first: whatever else comes may make the shell carry it out at once.
                 missingRefusal = trayMissing && message == kNimAdd;
@@ -40,6 +46,7 @@ class StagedRun::Conductor {
             } else {
                 const int nth = open.back();
                 open.pop_back();
+                Reached(CallPoint(message, nth, true));
                 // A fault of this call that a call made meanwhile outran is no fault of the next.
                 platform.refuseAdds = 0;
                 platform.takeAddsButFail = 0;
@@ -51,6 +58,13 @@ class StagedRun::Conductor {
         };
         platform.whileCensus = [this](std::size_t position, std::size_t count) {
             if (position == 0) ++censuses;
+            if (atPoint) {
+                Trigger t;
+                t.kind = Trigger::Kind::DuringCensus;
+                t.nth = censuses;
+                t.position = static_cast<int>(position);
+                atPoint(t);
+            }
             for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
                 const Trigger& t = schedule.happenings[i].when;
                 if (t.kind == Trigger::Kind::DuringCensus && t.nth == censuses &&
@@ -60,19 +74,54 @@ class StagedRun::Conductor {
                 }
             }
         };
-        platform.whileClipboardOpen = [this] { FireAll(Trigger::Kind::DuringClipboard); };
+        platform.whileClipboardOpen = [this] {
+            Trigger t;
+            t.kind = Trigger::Kind::DuringClipboard;
+            Reached(t);
+            FireAll(Trigger::Kind::DuringClipboard);
+        };
         platform.whileImageLoads = [this] { FireAll(Trigger::Kind::DuringIconLoad); };
         platform.whenBoxOpens = [this] { FireAll(Trigger::Kind::DuringBox); };
+        // A timed happening reaches the first dispatch at or after its time: one point for each
+        // dispatch at a later time than the one before.
+        if (atPoint) {
+            platform.beforeDispatch = [this] {
+                if (dispatched && static_cast<std::int32_t>(platform.now - lastDispatch) <= 0) {
+                    return;
+                }
+                dispatched = true;
+                lastDispatch = platform.now;
+                Trigger t;
+                t.at = platform.now - run.startTime;
+                atPoint(t);
+            };
+        }
         for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
             const Trigger& t = schedule.happenings[i].when;
             if (t.kind == Trigger::Kind::At) {
                 platform.At(run.startTime + t.at, [this, i] { Fire(i); });
             }
         }
+        Trigger before;
+        before.kind = Trigger::Kind::BeforeStart;
+        Reached(before);
         FireAll(Trigger::Kind::BeforeStart);
     }
 
   private:
+    void Reached(const Trigger& t) const {
+        if (atPoint) atPoint(t);
+    }
+
+    static Trigger CallPoint(std::uint32_t message, int nth, bool afterEffect) {
+        Trigger t;
+        t.kind = Trigger::Kind::DuringShellCall;
+        t.message = message;
+        t.nth = nth;
+        t.afterEffect = afterEffect;
+        return t;
+    }
+
     void FireAll(Trigger::Kind kind) {
         for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
             if (schedule.happenings[i].when.kind == kind) Fire(i);
@@ -218,6 +267,9 @@ class StagedRun::Conductor {
     const Schedule& schedule;
     FakePlatform& platform;
     Run& run;
+    const PointObserver& atPoint;
+    bool dispatched = false;
+    std::uint32_t lastDispatch = 0;
     bool trayMissing;
     bool missingRefusal = false;  // the add under way is refused for want of a tray
     bool refusedByFault = false;  // ... or by a fault of its own
@@ -229,7 +281,7 @@ class StagedRun::Conductor {
 };
 
 StagedRun::StagedRun(const Schedule& schedule, FakePlatform& platform,
-                     std::function<void(std::uint32_t)> startCopy)
+                     std::function<void(std::uint32_t)> startCopy, const PointObserver& atPoint)
     : platform(platform) {
     run.startTime = platform.now;
     platform.environment[u"windir"] = u"C:\\WINDOWS";
@@ -240,7 +292,7 @@ StagedRun::StagedRun(const Schedule& schedule, FakePlatform& platform,
     platform.messageBoxOkAfter = schedule.boxOkAfter;
     platform.callLimit = kCallLimit;
     platform.commandLine = u"\"C:\\Tools\\tipball.exe\" " + ArgumentString(schedule);
-    conductor = std::make_unique<Conductor>(schedule, platform, run);
+    conductor = std::make_unique<Conductor>(schedule, platform, run, atPoint);
     conductor->startCopy = std::move(startCopy);
 }
 
@@ -266,11 +318,12 @@ void StagedRun::Go() {
     platform.whileClipboardOpen = nullptr;
     platform.whileImageLoads = nullptr;
     platform.whenBoxOpens = nullptr;
+    platform.beforeDispatch = nullptr;
 }
 
-Run RunSchedule(const Schedule& schedule, FakePlatform& platform) {
+Run RunSchedule(const Schedule& schedule, FakePlatform& platform, const PointObserver& atPoint) {
     platform.now = schedule.clockStart;
-    StagedRun staged(schedule, platform, nullptr);
+    StagedRun staged(schedule, platform, nullptr, atPoint);
     staged.Go();
     return staged.run;
 }

@@ -17,16 +17,21 @@ struct Run {
     std::uint32_t slowMs = 0;  // what the shell's slow calls added to the run
 };
 
+// Called at each point where a happening can reach the program, named by the trigger that
+// reaches it there, before the happenings due at that point: the enumeration's list of points.
+using PointObserver = std::function<void(const Trigger& point)>;
+
 // Arranges the schedule on a fresh fake and runs the program on it to its end. What happened is
 // in the fake's timeline, each happening between its own marks.
-Run RunSchedule(const Schedule& schedule, testing::FakePlatform& platform);
+Run RunSchedule(const Schedule& schedule, testing::FakePlatform& platform,
+                const PointObserver& atPoint = nullptr);
 
 // The same in two steps, for one copy among several on a shared desktop: made when the copy's
 // process starts, run on its own turn. A CopyStarts happening calls startCopy with its number.
 class StagedRun {
   public:
     StagedRun(const Schedule& schedule, testing::FakePlatform& platform,
-              std::function<void(std::uint32_t)> startCopy);
+              std::function<void(std::uint32_t)> startCopy, const PointObserver& atPoint = nullptr);
     ~StagedRun();
     // Runs the program to its end and says how it ended.
     void Go();

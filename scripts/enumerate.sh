@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs every schedule of up to DEPTH happenings (default 2) of the unit tests' enumeration: each
+# happening kind with its few parameters at every point of every road's run, in each of the
+# system code pages 936, 1252 and 65001 (or only CODEPAGE), on every core, each process taking
+# its share of the first happening's placements. Unlike the unit run, every pass of a long hold
+# gets placements (EVERY=50 samples them as the unit run does). A failure prints its schedule
+# and the command that runs it alone; the end prints how many schedules ran, and how long.
+#
+#   bash scripts/enumerate.sh [DEPTH] [CODEPAGE]
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+depth=${1:-2}
+codepage=${2:-}
+build_lock
+bash "$root/scripts/setup.sh"
+build=$root/build/native
+
+configure_native "$build"
+cmake --build "$build" --target tipball_unit_tests
+build_unlock
+
+jobs=$(nproc)
+out=$root/build/enumerate
+rm -rf "$out"
+mkdir -p "$out"
+say "enumerating schedules of up to $depth happenings in code page ${codepage:-936, 1252 and 65001} on $jobs cores"
+start=$(date +%s)
+pids=()
+for ((i = 0; i < jobs; i++)); do
+  TIPBALL_ENUMERATE_DEPTH=$depth TIPBALL_ENUMERATE_SHARD="$i/$jobs" \
+    TIPBALL_ENUMERATE_EVERY=${EVERY:-0} ${codepage:+TIPBALL_ENUMERATE_CODEPAGE=$codepage} \
+    "$build/tests/unit/tipball_unit_tests" --gtest_filter='ScheduleEnumeration.ToDepth' \
+    >"$out/shard$i.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+python3 - "$out" "$depth" <<'PY'
+import pathlib, re, sys
+out, depth = pathlib.Path(sys.argv[1]), int(sys.argv[2])
+ran, pruned = [0] * (depth + 1), [0] * (depth + 1)
+for log in sorted(out.glob("shard*.log")):
+    text = log.read_text()
+    line = next((l for l in text.splitlines() if l.startswith("enumerated: ")), "")
+    for count, n, cut in re.findall(r"(\d+) of (\d+)(?: \((\d+) pruned\))?", line):
+        ran[int(n)] += int(count)
+        pruned[int(n)] += int(cut or 0)
+    if "[  FAILED  ]" in text:
+        print(text)
+for n in range(1, depth + 1):
+    print(f"{ran[n]} schedules of {n} happening{'s' if n > 1 else ''} run, {pruned[n]} pruned")
+PY
+say "enumeration to depth $depth: $(( $(date +%s) - start )) s on $jobs cores"
+exit $status

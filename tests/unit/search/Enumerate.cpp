@@ -1,0 +1,568 @@
+#include "search/Enumerate.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "fake/FakePlatform.h"
+#include "platform/ShellNumbers.h"
+#include "search/EnumerateDigest.h"
+#include "search/Runner.h"
+
+namespace tipball::search {
+namespace {
+
+using testing::FakePlatform;
+using testing::Happened;
+using HK = Happening::Kind;
+using TK = Trigger::Kind;
+
+// Follows a run at its points. A point's fingerprint holds, beside the fake's and the program's
+// state (FakePlatform::StateDigest), everything the checks read afterwards that the run has
+// recorded so far, the search's own marks aside (the timeline, the shell's calls, the starts,
+// boxes and clipboard writes), the time slow calls added, and the schedule's happenings that
+// may still come, in their order. Two runs with one fingerprint at a point go on alike and are
+// checked alike, whatever happened before.
+class Recorder {
+  public:
+    Recorder(const Schedule& schedule, FakePlatform& platform)
+        : schedule(schedule), platform(platform), fired(schedule.happenings.size(), false) {}
+
+    void operator()(const Trigger& trigger) {
+        Fold();
+        Point point;
+        point.trigger = trigger;
+        point.boxOpen = platform.boxWindow != 0;
+        point.copyThere = copies > 0;
+        Digest d;
+        d.Add(history.value);
+        d.Add(platform.StateDigest());
+        d.Add(slowMs);
+        for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
+            if (!Finished(i)) d.Add(std::string_view(EncodeHappening(schedule.happenings[i])));
+        }
+        point.state = d.value;
+        points.push_back(point);
+    }
+
+    // What the run left, for the audit: every record the checks read, as it ended (an entry
+    // folded into a point's fingerprint may have been completed since).
+    std::uint64_t Outcome(const Run& run) const {
+        Recorder whole(schedule, platform);
+        whole.Fold();
+        Digest d;
+        d.Add(whole.history.value);
+        d.Add(whole.slowMs);
+        d.Add(static_cast<std::uint32_t>(run.end));
+        d.Add(run.exitCode);
+        return d.value;
+    }
+
+    static std::string EncodeHappening(const Happening& h) {
+        const Trigger& t = h.when;
+        std::ostringstream out;
+        out << static_cast<int>(h.kind) << '.' << h.code << '.' << h.ms << '.' << h.toHost << '.'
+            << h.boxFirst << '.' << h.ends << '.' << static_cast<int>(t.kind) << '.' << t.at << '.'
+            << t.message << '.' << t.nth << '.' << t.runs << '.' << t.afterEffect << '.'
+            << t.position;
+        return out.str();
+    }
+
+    std::vector<Point> points;
+
+  private:
+    void Fold() {
+        const auto& t = platform.timeline;
+        for (; timelineSeen < t.size(); ++timelineSeen) {
+            const Happened& h = t[timelineSeen];
+            if (h.kind == Happened::Kind::HappeningBegins) {
+                // A slow call over a run of calls is slow at each of them.
+                const std::size_t i = h.message - 1;
+                if (schedule.happenings[i].kind == HK::SlowCall)
+                    slowMs += schedule.happenings[i].ms;
+                fired[i] = true;
+                continue;
+            }
+            if (h.kind == Happened::Kind::HappeningEnds) continue;
+            history.Add(static_cast<std::uint32_t>(h.kind));
+            history.Add(h.time);
+            history.Add(h.message);
+            history.Add(h.window);
+            history.Add(h.wParam);
+            history.Add(h.lParam);
+            history.Add(static_cast<std::uint64_t>(h.index));
+            history.Add(h.depth);
+            history.Add(h.byOk);
+            switch (h.kind) {
+                case Happened::Kind::ShellCallBegins:
+                    open.push_back({h.message, ++begun[h.message]});
+                    break;
+                case Happened::Kind::ShellCallEnds:
+                    if (!open.empty()) open.pop_back();
+                    break;
+                case Happened::Kind::CensusEnds:
+                    ++censusesEnded;
+                    break;
+                case Happened::Kind::WindowAppeared:
+                    ++copies;
+                    break;
+                case Happened::Kind::WindowGone:
+                    --copies;
+                    break;
+                default:
+                    break;
+            }
+        }
+        for (; callsSeen < platform.shellCalls.size(); ++callsSeen) {
+            const testing::ShellCall& c = platform.shellCalls[callsSeen];
+            history.Add(c.message);
+            for (const auto byte : c.record) history.Add(static_cast<std::uint32_t>(byte));
+            history.Add(c.time);
+            history.Add(c.answer);
+            history.Add(c.tookEffect);
+            history.Add(static_cast<std::uint64_t>(c.heldAdd));
+        }
+        for (; startsSeen < platform.started.size(); ++startsSeen) {
+            history.Add(std::u16string_view(platform.started[startsSeen].commandLine));
+            history.Add(static_cast<std::uint32_t>(platform.started[startsSeen].show));
+        }
+        for (; boxesSeen < platform.messageBoxes.size(); ++boxesSeen) {
+            const testing::MessageBoxCall& b = platform.messageBoxes[boxesSeen];
+            history.Add(b.owner);
+            history.Add(std::u16string_view(b.text));
+            history.Add(std::u16string_view(b.caption));
+            history.Add(b.style);
+        }
+        for (; writesSeen < platform.clipboardWrites.size(); ++writesSeen) {
+            const FakePlatform::ClipboardWrite& w = platform.clipboardWrites[writesSeen];
+            history.Add(w.owner);
+            history.Add(std::string_view(w.ansiText));
+            history.Add(std::u16string_view(w.unicodeText));
+        }
+    }
+
+    // Whether that happening can no longer come, whatever follows: what may still come is part
+    // of the fingerprint.
+    bool Finished(std::size_t i) const {
+        const Trigger& t = schedule.happenings[i].when;
+        switch (t.kind) {
+            case TK::BeforeStart:
+            case TK::At:
+                return fired[i];
+            case TK::DuringCensus:
+                return censusesEnded >= t.nth;
+            case TK::DuringShellCall: {
+                const int last = t.nth + t.runs - 1;
+                const auto found = begun.find(t.message);
+                if (found == begun.end() || found->second < last) return false;
+                for (const auto& [message, number] : open) {
+                    if (message == t.message && number >= t.nth && number <= last) return false;
+                }
+                return true;
+            }
+            case TK::DuringClipboard:
+                return false;
+        }
+        return false;
+    }
+
+    const Schedule& schedule;
+    FakePlatform& platform;
+    std::vector<bool> fired;
+    Digest history;
+    std::uint32_t slowMs = 0;
+    std::size_t timelineSeen = 0, callsSeen = 0, startsSeen = 0, boxesSeen = 0, writesSeen = 0;
+    std::map<std::uint32_t, int> begun;
+    std::vector<std::pair<std::uint32_t, int>> open;  // calls under way: message, number
+    int censusesEnded = 0;
+    int copies = 0;
+};
+
+Schedule World(unsigned codePage, Arguments arguments) {
+    Schedule s;
+    s.codePage = codePage;
+    s.arguments = arguments;
+    // The shortest hold the README's examples use: every pass of it is a point.
+    s.displayTime = "300";
+    return s;
+}
+
+Happening Make(HK kind, const Trigger& when) {
+    Happening h;
+    h.kind = kind;
+    h.when = when;
+    return h;
+}
+
+// The starts of the world that matter only once the program reaches the step that reads them:
+// each is tried on a schedule whose run reached that step, in this order, each on top of the
+// ones before it, so that no combination comes twice.
+enum class Variant { ClipboardHeld, StartFails, StartThrows, BoxOpenAWhile, Count };
+constexpr std::uint32_t kBoxOpenAWhile = 200;  // ms: twenty turns of the box's loop
+
+int HighestVariant(const Schedule& s) {
+    if (s.boxOkAfter != 0) return static_cast<int>(Variant::BoxOpenAWhile);
+    if (s.clickStart == ClickStart::Throws) return static_cast<int>(Variant::StartThrows);
+    if (s.clickStart == ClickStart::Fails) return static_cast<int>(Variant::StartFails);
+    if (s.clipboardHeld) return static_cast<int>(Variant::ClipboardHeld);
+    return -1;
+}
+
+// The schedule in that start of the world, when its run reached the step that reads it: a run
+// that never reached it would be the same run again.
+bool Varied(const Schedule& s, Variant v, const FakePlatform& ran, Schedule& varied) {
+    const auto reached = [&ran](Happened::Kind kind) {
+        for (const Happened& h : ran.timeline) {
+            if (h.kind == kind) return true;
+        }
+        return false;
+    };
+    varied = s;
+    switch (v) {
+        case Variant::ClipboardHeld:
+            varied.clipboardHeld = true;
+            return reached(Happened::Kind::ClipboardOpened);
+        case Variant::StartFails:
+            varied.clickStart = ClickStart::Fails;
+            return reached(Happened::Kind::StartTried);
+        case Variant::StartThrows:
+            if (s.clickStart != ClickStart::Starts) return false;
+            varied.clickStart = ClickStart::Throws;
+            return reached(Happened::Kind::StartTried);
+        case Variant::BoxOpenAWhile:
+            varied.boxOkAfter = kBoxOpenAWhile;
+            return reached(Happened::Kind::BoxOpened);
+        case Variant::Count:
+            break;
+    }
+    return false;
+}
+
+// Which points get placements: all of them, or, over the passes of a run (each ending at a
+// dispatch), the first and last three passes, every pass of a shape (its points' kinds, calls
+// and the box) not seen before and the three after it, every pass while the box is open, and
+// every `every`th pass. A long hold repeats one or two shapes for hundreds of passes.
+std::vector<bool> KeptPoints(const std::vector<Point>& points, int every) {
+    constexpr int kEdge = 3;
+    std::vector<bool> keep(points.size(), true);
+    if (every <= 1) return keep;
+    std::vector<int> passOf(points.size());
+    int passes = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        passOf[i] = passes;
+        if (points[i].trigger.kind == TK::At) ++passes;
+    }
+    ++passes;
+    std::vector<std::uint64_t> shape(static_cast<std::size_t>(passes), 0);
+    std::vector<bool> boxOpen(static_cast<std::size_t>(passes), false);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Trigger& t = points[i].trigger;
+        Digest d;
+        d.Add(shape[static_cast<std::size_t>(passOf[i])]);
+        d.Add(static_cast<std::uint32_t>(t.kind));
+        d.Add(t.message);
+        d.Add(t.afterEffect);
+        d.Add(t.position);
+        shape[static_cast<std::size_t>(passOf[i])] = d.value;
+        if (points[i].boxOpen) boxOpen[static_cast<std::size_t>(passOf[i])] = true;
+    }
+    std::vector<bool> passKept(static_cast<std::size_t>(passes), false);
+    std::set<std::uint64_t> seenShapes;
+    int sinceNew = kEdge;
+    for (int j = 0; j < passes; ++j) {
+        const auto u = static_cast<std::size_t>(j);
+        sinceNew = seenShapes.insert(shape[u]).second ? 0 : sinceNew + 1;
+        passKept[u] =
+            j < kEdge || j >= passes - kEdge || sinceNew <= kEdge || boxOpen[u] || j % every == 0;
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        keep[i] = passKept[static_cast<std::size_t>(passOf[i])];
+    }
+    return keep;
+}
+
+}  // namespace
+
+std::vector<Schedule> Worlds(unsigned codePage) {
+    std::vector<Schedule> worlds;
+    for (const Arguments a :
+         {Arguments::Balloon, Arguments::BalloonWithCommand, Arguments::BalloonWithHiddenCommand,
+          Arguments::Usage, Arguments::SeparatorError, Arguments::EmptyTextError,
+          Arguments::IconError}) {
+        const Schedule base = World(codePage, a);
+        worlds.push_back(base);
+        Schedule missing = base;
+        missing.trayMissing = true;
+        worlds.push_back(missing);
+    }
+    return worlds;
+}
+
+std::vector<Happening> Placements(const Point& point) {
+    const Trigger& t = point.trigger;
+    std::vector<Happening> out;
+    const bool sent =
+        t.kind == TK::At || t.kind == TK::DuringShellCall || t.kind == TK::DuringClipboard;
+    if (sent) {
+        // NIN_BALLOONUSERCLICK and NIN_BALLOONTIMEOUT, which the program tells apart, and
+        // NIN_BALLOONHIDE, which it ignores; the first two also while it is busy.
+        for (const std::uint32_t code : {0x405u, 0x404u, 0x403u}) {
+            Happening h = Make(HK::TrayCode, t);
+            h.code = code;
+            out.push_back(h);
+        }
+        for (const std::uint32_t code : {0x405u, 0x404u}) {
+            Happening h = Make(HK::TrayCodeQueued, t);
+            h.code = code;
+            out.push_back(h);
+        }
+        out.push_back(Make(HK::ShellRestart, t));
+        for (const HK kind : {HK::CloseSent, HK::ClosePosted}) {
+            for (const bool toHost : {true, false}) {
+                Happening h = Make(kind, t);
+                h.toHost = toHost;
+                out.push_back(h);
+            }
+        }
+        for (const bool toHost : {true, false}) {
+            // Which comes first of the box and our windows matters only while the box is open.
+            for (const bool boxFirst : {true, false}) {
+                if (!boxFirst && !point.boxOpen) continue;
+                Happening h = Make(HK::Taskkill, t);
+                h.toHost = toHost;
+                h.boxFirst = boxFirst;
+                out.push_back(h);
+            }
+        }
+        for (const bool ends : {true, false}) {
+            Happening h = Make(HK::SessionEnd, t);
+            h.ends = ends;
+            out.push_back(h);
+        }
+    }
+    if (t.kind != TK::DuringClipboard) {
+        out.push_back(Make(HK::CopyAppears, t));
+        if (point.copyThere) out.push_back(Make(HK::CopyGoes, t));
+    }
+    // The call's own faults, which the shell decides before it carries the call out: for one
+    // call, a few and a whole hold of them.
+    if (t.kind == TK::DuringShellCall && !t.afterEffect) {
+        const auto faults = [&](HK kind, std::uint32_t ms, std::initializer_list<int> runs) {
+            for (const int r : runs) {
+                Happening h = Make(kind, t);
+                h.ms = ms;
+                h.when.runs = r;
+                out.push_back(h);
+            }
+        };
+        if (t.message == kNimAdd) {
+            faults(HK::AddRefused, 0, {1, 4, 200});
+            faults(HK::AddReplyLost, 0, {1});
+            faults(HK::AddLate, 100, {1});
+        }
+        if (t.message == kNimDelete) faults(HK::DeleteRefused, 0, {1, 4, 200});
+        faults(HK::SlowCall, 400, {1});
+        faults(HK::SlowCall, 40, {200});
+    }
+    return out;
+}
+
+namespace {
+
+class Enumerator {
+  public:
+    Enumerator(const EnumerationOptions& options, EnumerationTally& tally)
+        : options(options), tally(tally) {}
+
+    // Runs the schedule and, below the depth, every placement of one more happening at the
+    // points of its run. Returns the run's outcome, for the audit.
+    std::uint64_t Explore(const Schedule& s, int depthLeft) {
+        FakePlatform platform(s.codePage);
+        Recorder recorder(s, platform);
+        PointObserver observer;
+        if (depthLeft > 0) observer = [&recorder](const Trigger& t) { recorder(t); };
+        const Run run = RunSchedule(s, platform, observer);
+        const std::size_t n = s.happenings.size();
+        if (tally.schedules.size() <= n) tally.schedules.resize(n + 1, 0);
+        ++tally.schedules[n];
+        Digest outcome;
+        outcome.Add(recorder.Outcome(run));
+        for (const Violation& v : CheckRun(s, platform, run)) {
+            outcome.Add(static_cast<std::uint32_t>(v.property));
+            if (tally.failures.empty() || !options.stopAtFailure) tally.failures.push_back({s, v});
+        }
+        for (int v = HighestVariant(s) + 1; v < static_cast<int>(Variant::Count); ++v) {
+            Schedule varied;
+            if (!Stopped() && Varied(s, static_cast<Variant>(v), platform, varied)) {
+                Explore(varied, depthLeft);
+            }
+        }
+        if (depthLeft == 0 || Stopped()) return outcome.value;
+        const std::vector<Point> points = std::move(recorder.points);
+        const std::vector<bool> keep = KeptPoints(points, options.steadyEvery);
+        for (std::size_t p = 0; p < points.size(); ++p) {
+            if (!keep[p]) continue;
+            const Point& point = points[p];
+            for (const Happening& h : Placements(point)) {
+                if (Stopped()) return outcome.value;
+                if (n == 0 && placed++ % static_cast<std::uint64_t>(options.shards) !=
+                                  static_cast<std::uint64_t>(options.shard)) {
+                    continue;
+                }
+                Digest key;
+                key.Add(point.state);
+                key.Add(std::string_view(Recorder::EncodeHappening(h)));
+                const auto kept = seen.find(key.value);
+                if (kept != seen.end() && std::getenv("TIPBALL_ENUMERATE_DEBUG") && n == 0) {
+                    std::cerr << "pruned " << Encode(s) << " + " << Recorder::EncodeHappening(h)
+                              << " for " << kept->second.schedule << "\n";
+                }
+                if (kept != seen.end() && options.prune) {
+                    if (tally.pruned.size() <= n + 1) tally.pruned.resize(n + 2, 0);
+                    ++tally.pruned[n + 1];
+                    continue;
+                }
+                Schedule next = s;
+                next.happenings.push_back(h);
+                const std::uint64_t ended = Explore(next, depthLeft - 1);
+                if (kept == seen.end()) {
+                    seen.emplace(key.value, Kept{ended, Encode(next)});
+                } else if (options.audit) {
+                    ++tally.audited;
+                    if (kept->second.outcome != ended) {
+                        tally.auditMismatches.push_back(Encode(next) + " ended unlike " +
+                                                        kept->second.schedule);
+                    }
+                }
+            }
+        }
+        return outcome.value;
+    }
+
+  private:
+    bool Stopped() const { return options.stopAtFailure && !tally.failures.empty(); }
+
+    struct Kept {
+        std::uint64_t outcome;
+        std::string schedule;
+    };
+    const EnumerationOptions& options;
+    EnumerationTally& tally;
+    std::unordered_map<std::uint64_t, Kept> seen;
+    std::uint64_t placed = 0;
+};
+
+}  // namespace
+
+void EnumerationTally::Merge(const EnumerationTally& other) {
+    if (schedules.size() < other.schedules.size()) schedules.resize(other.schedules.size(), 0);
+    for (std::size_t i = 0; i < other.schedules.size(); ++i) schedules[i] += other.schedules[i];
+    if (pruned.size() < other.pruned.size()) pruned.resize(other.pruned.size(), 0);
+    for (std::size_t i = 0; i < other.pruned.size(); ++i) pruned[i] += other.pruned[i];
+    failures.insert(failures.end(), other.failures.begin(), other.failures.end());
+    auditMismatches.insert(auditMismatches.end(), other.auditMismatches.begin(),
+                           other.auditMismatches.end());
+    audited += other.audited;
+}
+
+EnumerationTally Enumerate(const Schedule& world, const EnumerationOptions& options) {
+    EnumerationTally tally;
+    EnumerationOptions o = options;
+    if (o.audit) o.prune = false;
+    Enumerator(o, tally).Explore(world, o.depth);
+    return tally;
+}
+
+std::vector<Point> PointsOf(const Schedule& schedule) {
+    FakePlatform platform(schedule.codePage);
+    Recorder recorder(schedule, platform);
+    RunSchedule(schedule, platform, [&recorder](const Trigger& t) { recorder(t); });
+    return std::move(recorder.points);
+}
+
+std::string Encode(const Schedule& s) {
+    std::ostringstream out;
+    out << s.codePage << ',' << static_cast<int>(s.arguments) << ',' << 'd' << s.displayTime << ','
+        << static_cast<int>(s.clickStart) << ',' << s.clipboardHeld << ',' << s.trayMissing << ','
+        << s.boxOkAfter << ',' << s.clockStart;
+    for (const Happening& h : s.happenings) out << ';' << Recorder::EncodeHappening(h);
+    return out.str();
+}
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, by)) parts.push_back(part);
+    return parts;
+}
+
+bool Number(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::stoull(text);
+    return true;
+}
+
+}  // namespace
+
+bool Decode(const std::string& text, Schedule& s) {
+    const std::vector<std::string> parts = Split(text, ';');
+    if (parts.empty()) return false;
+    const std::vector<std::string> start = Split(parts[0], ',');
+    std::uint64_t v[8] = {};
+    if (start.size() != 8 || start[2].empty() || start[2][0] != 'd') return false;
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (i != 2 && !Number(start[i], v[i])) return false;
+    }
+    s = Schedule{};
+    s.codePage = static_cast<unsigned>(v[0]);
+    s.arguments = static_cast<Arguments>(v[1]);
+    s.displayTime = start[2].substr(1);
+    s.clickStart = static_cast<ClickStart>(v[3]);
+    s.clipboardHeld = v[4] != 0;
+    s.trayMissing = v[5] != 0;
+    s.boxOkAfter = static_cast<std::uint32_t>(v[6]);
+    s.clockStart = static_cast<std::uint32_t>(v[7]);
+    for (std::size_t p = 1; p < parts.size(); ++p) {
+        const std::vector<std::string> f = Split(parts[p], '.');
+        std::uint64_t n[13] = {};
+        if (f.size() != 13) return false;
+        for (std::size_t i = 0; i < 13; ++i) {
+            if (!Number(f[i], n[i])) return false;
+        }
+        Happening h;
+        h.kind = static_cast<HK>(n[0]);
+        h.code = static_cast<std::uint32_t>(n[1]);
+        h.ms = static_cast<std::uint32_t>(n[2]);
+        h.toHost = n[3] != 0;
+        h.boxFirst = n[4] != 0;
+        h.ends = n[5] != 0;
+        h.when.kind = static_cast<TK>(n[6]);
+        h.when.at = static_cast<std::uint32_t>(n[7]);
+        h.when.message = static_cast<std::uint32_t>(n[8]);
+        h.when.nth = static_cast<int>(n[9]);
+        h.when.runs = static_cast<int>(n[10]);
+        h.when.afterEffect = n[11] != 0;
+        h.when.position = static_cast<int>(n[12]);
+        s.happenings.push_back(h);
+    }
+    return true;
+}
+
+std::string Report(const Failure& failure) {
+    std::ostringstream out;
+    out << "property " << Name(failure.violation.property) << ": " << failure.violation.message
+        << "\n"
+        << failure.schedule << "\nThis schedule alone: TIPBALL_SCHEDULE='"
+        << Encode(failure.schedule)
+        << "' build/native/tests/unit/tipball_unit_tests "
+           "--gtest_filter='ScheduleEnumeration.OneSchedule'";
+    return out.str();
+}
+
+}  // namespace tipball::search

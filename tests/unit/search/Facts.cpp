@@ -160,8 +160,7 @@ void Facts::FindDecisive() {
             current = &demonstration;
             holdStart = FirstAddEnd(&demonstration);
         }
-        if (holdOver && h.kind == K::ShellCallBegins && h.depth == 0 &&
-            h.message == kNimDelete) {
+        if (holdOver && h.kind == K::ShellCallBegins && h.depth == 0 && h.message == kNimDelete) {
             decisive.push_back({Decisive::What::HoldOver, i, current});
             break;
         }

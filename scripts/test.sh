@@ -18,7 +18,7 @@ python3 -m unittest discover -s "$root/tests/docs" || status=1
 bash "$root/scripts/build.sh"
 
 echo "== unit tests"
-ctest --test-dir "$root/build/native" --output-on-failure || status=1
+ctest --test-dir "$root/build/native" --output-on-failure -j "$(nproc)" || status=1
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 bash "$root/scripts/sanitize.sh" || status=1

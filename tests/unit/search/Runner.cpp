@@ -267,7 +267,7 @@ class StagedRun::Conductor {
     const Schedule& schedule;
     FakePlatform& platform;
     Run& run;
-    const PointObserver& atPoint;
+    const PointObserver atPoint;  // a copy: the caller's may be a temporary
     bool dispatched = false;
     std::uint32_t lastDispatch = 0;
     bool trayMissing;

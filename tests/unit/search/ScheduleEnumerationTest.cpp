@@ -99,6 +99,33 @@ TEST(ScheduleEnumeration, TwoHappeningsOnTheBalloonRoads) {
     EXPECT_GT(tally.schedules[2], tally.schedules[1]);
 }
 
+// The help's road, where a whole run is long: the user clicks the usage balloon once it is up,
+// and a second happening goes at every point of that run (the box, the clipboard, the
+// demonstration's add and hold), in every code page.
+TEST(ScheduleEnumeration, ASecondHappeningOnTheHelpsRoad) {
+    const auto start = Clock::now();
+    EnumerationOptions options;
+    options.steadyEvery = kSteadyEvery;
+    EnumerationTally all;
+    for (const unsigned codePage : {936u, 1252u, 65001u}) {
+        std::vector<Schedule> worlds;
+        for (Schedule w : Worlds(codePage)) {
+            if (w.arguments != Arguments::Usage || w.trayMissing) continue;
+            // At the first pass of its hold: the pump before the add comes before any icon.
+            Happening click;
+            click.kind = Happening::Kind::TrayCode;
+            click.code = kNinBalloonUserClick;
+            click.when.at = 1;
+            worlds.push_back(w);
+            worlds.back().happenings.push_back(click);
+        }
+        all.Merge(EnumerateWorlds(worlds, options));
+    }
+    std::cout << "enumeration of a second happening on the help's road: " << Counts(all) << " in "
+              << Seconds(start) << " s\n";
+    EXPECT_GT(all.schedules.size(), 1u);
+}
+
 // Pruning drops a schedule only where another, already run, reached the same fingerprint at the
 // point where their last happening comes. With pruning off, each schedule it would drop must
 // end exactly as the one it keeps: the same records, exit code and broken promises.

@@ -153,6 +153,7 @@ void Facts::FindDecisive() {
     // program from then on comes after the decision and changes nothing.
     std::size_t holdStart = FirstAddEnd(&request);
     bool holdOver = false;
+    std::size_t decidedBefore = 0;
     for (std::size_t i = 0; i < t.size(); ++i) {
         const Happened& h = t[i];
         if (help && i == demoAdd) {
@@ -165,6 +166,10 @@ void Facts::FindDecisive() {
             break;
         }
         if (i >= until) break;
+        // What that last pump dispatched decided instead: the hold never resumes (a click on the
+        // usage balloon opens the help from inside it).
+        if (decisive.size() > decidedBefore) holdOver = false;
+        decidedBefore = decisive.size();
         if (!help && h.kind == K::Pumped && holdStart != kNone && i > holdStart &&
             h.time - t[holdStart].time >= current->displayMs) {
             holdOver = true;

@@ -188,6 +188,41 @@ TEST(ScheduleEnumeration, PointsOfABalloonRun) {
 }
 
 // TIPBALL_SCHEDULE='...': runs that one schedule, as an enumeration's failure prints it.
+// What the enumeration found, each kept as the schedule it printed, with the exit code the
+// README gives it. All four were faults of the check of the display time's end, which took
+// what the hold's last pump dispatched for what came after the hold.
+TEST(ScheduleEnumeration, SchedulesItFound) {
+    const struct {
+        const char* what;
+        const char* schedule;
+        std::uint32_t exitCode;
+    } rows[] = {
+        // A restart's add inside the last pump is no final delete; the close posted earlier,
+        // dispatched by that pump, decides.
+        {"a close posted during the question, a restart at the display time's end",
+         "936,0,d300,0,0,1,0,1000;8.0.0.1.1.1.2.0.1.1.1.0.0;1.0.0.1.1.1.1.300.0.1.1.0.0", 6},
+        // A click on the usage balloon in its last pump opens the help; the hold never ends.
+        {"the usage balloon clicked in its last pump, a newer copy in the demonstration",
+         "936,3,d300,0,1,0,200,1000;13.1029.0.1.1.1.1.20010.0.1.1.0.0;11.0.0.1.1.1.1.20020.0.1.1.0."
+         "0",
+         8},
+        {"a newer copy during the usage icon's delete, after a click in its last pump",
+         "1252,3,d300,0,0,0,0,1000;11.0.0.1.1.1.2.0.2.1.1.1.0;0.1029.0.1.1.1.1.20010.0.1.1.0.0", 8},
+        {"the session's end during the usage icon's delete, after a click in its last pump",
+         "65001,3,d300,0,0,0,0,1000;10.0.0.1.1.1.2.0.2.1.1.0.0;0.1029.0.1.1.1.1.20010.0.1.1.0.0",
+         6},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Schedule s;
+        ASSERT_TRUE(Decode(row.schedule, s));
+        testing::FakePlatform platform(s.codePage);
+        const search::Run run = RunSchedule(s, platform);
+        EXPECT_EQ(run.exitCode, row.exitCode);
+        for (const Violation& v : CheckRun(s, platform, run)) ADD_FAILURE() << Report({s, v});
+    }
+}
+
 TEST(ScheduleEnumeration, OneSchedule) {
     const char* given = std::getenv("TIPBALL_SCHEDULE");
     if (!given) GTEST_SKIP() << "TIPBALL_SCHEDULE names no schedule";

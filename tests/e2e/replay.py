@@ -35,10 +35,12 @@ schedule alone; the exit status is 1 when any schedule differed.
 """
 
 import argparse
+import io
 import json
 import os
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -46,7 +48,7 @@ sys.path.insert(0, HERE)
 
 import harness  # noqa: E402
 import tipball as tb  # noqa: E402
-from harness import HarnessError, WM_CLOSE  # noqa: E402
+from harness import HarnessError, WM_CLOSE, WM_COMMAND  # noqa: E402
 
 EXPORT = os.path.join(harness.REPO, 'build', 'native', 'tests', 'unit', 'schedule_export')
 CODE_PAGES = {'zh': 936, 'en': 1252, 'hi': 65001}
@@ -60,8 +62,16 @@ BALLOON_CODES = range(0x402, 0x406)
 # gives up waiting (launch.exe kills it then).
 RUN_SLACK_S = 40
 ANCHOR_WAIT_S = 30
-FACTS = ('exit_code', 'calls', 'clipboard_written', 'command_starts', 'notepad_starts',
-         'box_opened')
+FACTS = ('exit_code', 'calls', 'call_times', 'clipboard_written', 'clipboard_text',
+         'command_starts', 'notepad_starts', 'box_opened', 'boxes', 'box_times', 'icons_at_end')
+FAULTS = ('add refused', 'add reply lost', 'delete refused', 'slow call', 'add late')
+# How far a time under Wine may lie from the fake's, beyond the time the replay itself held the
+# program or took to act on what it saw (docs/building.md, the replay, says how it was measured):
+# Wine never came earlier than the fake (100 ms for the timer's grain), and later by the
+# process's start (about 130 ms), a box's making (about 100 ms more) and a loaded machine's
+# delays, 410 ms at most over 419 times measured with six sessions side by side.
+EARLY_MS, LATE_MS = 100, 500
+CLIPBOARD = ('clipboard', 0, False)  # the hold of the clipboard owner's WM_DESTROYCLIPBOARD
 
 
 class Ended(Exception):
@@ -112,8 +122,10 @@ class ScheduleRun:
         self.schedule = entry['schedule']
         self.plan = entry['replay']
         self.notes = []
-        self.holds = []  # (nim, n) held now, innermost last
-        self.handled_holds = set()  # hold records seen: (nim, n)
+        self.holds = []  # (nim, n, before) held now, innermost last; CLIPBOARD among them
+        self.handled_holds = set()  # hold records seen: (nim, n, before)
+        self.held_ms = []  # (start, end) of each hold of the replay's, tools' clock
+        self.ok_pressed = set()  # boxes the replay's OK step pressed
         self.copies = []  # (report, tool) of the copies' windows still there, oldest first
         self.holder = None
         self.launch = None
@@ -141,7 +153,9 @@ class ScheduleRun:
             since=since, what='stand-in command %r' % line)
 
     def send(self, hwnd, msg, wparam=0, lparam=0):
-        self.command('send %d %d %d %d' % (hwnd, msg, wparam, lparam), wait=False)
+        # Sent without waiting for the answer: the stand-in goes on serving the program's calls
+        # and the replay's commands while the program handles it (a box opened inside).
+        self.command('sendasync %d %d %d %d' % (hwnd, msg, wparam, lparam))
 
     def post(self, hwnd, msg, wparam=0, lparam=0):
         self.command('post %d %d %d %d' % (hwnd, msg, wparam, lparam))
@@ -164,10 +178,19 @@ class ScheduleRun:
         for fault in self.plan['faults']:
             if fault['rule'] == 'takefalse':
                 self.command('plan takefalse %d' % fault['nth'])
+            elif fault['rule'] in ('slow', 'late'):
+                continue
             else:
                 self.command('plan refuse %s %d' % (fault['message'], fault['nth']))
-        for (message, nth), before in sorted(held_calls(self.plan).items()):
+        for fault in self.plan['faults']:
+            if fault['rule'] == 'slow':
+                self.command('plan slow %s %d %d' % (fault['message'], fault['nth'], fault['ms']))
+            elif fault['rule'] == 'late':
+                self.command('plan late %d %d' % (fault['nth'], fault['ms']))
+        for message, nth, before in sorted(held_calls(self.plan)):
             self.command('plan %s %s %d' % ('holdbefore' if before else 'hold', message, nth))
+        if any(st['anchor']['kind'] == 'clipboard' for st in self.plan['steps']):
+            self.command('plan clipboardhold')
         starts = self.schedule['click_start'] == 'starts'
         # The click commands: the request's own, and the demonstration's Notepad in windir.
         self.command_folder = self.probe_folder('command')
@@ -181,7 +204,9 @@ class ScheduleRun:
                     dst.write(src.read())
         # A command that cannot start names a file that is not there.
         self.click_command = '"%s"' % harness.win_path(self.command_probe)
-        self.clipboard_put = s.wintool('setclipboard', tb.CLIPBOARD_BEFORE)['ok']
+        # The stand-in owns the clipboard: emptying it waits for the stand-in's
+        # WM_DESTROYCLIPBOARD, where the replay can act.
+        self.clipboard_put = self.command('clipboard own ' + tb.CLIPBOARD_BEFORE)['ok']
         if self.schedule['clipboard_held']:
             self.holder = s.make_window('clipboard holder', seconds=600, hold_clipboard=True)
         self.known_windows = {w['hwnd'] for w in s.windows()}
@@ -194,7 +219,7 @@ class ScheduleRun:
             self.post(report['hwnd'], WM_CLOSE)
             tool.result()
         self.copies, self.holder = [], None
-        for line in ('answer shell', 'refuse 0', 'takefalse 0', 'plan reset'):
+        for line in ('answer shell', 'refuse 0', 'takefalse 0', 'plan reset', 'watchboxes 0'):
             self.command(line)
 
     # ----- what the harness sees -----
@@ -230,13 +255,22 @@ class ScheduleRun:
         for w in mine:
             if w['class'] == APP_CLASS:
                 self.app, self.pid = w['hwnd'], w['pid']
+                self.watch_boxes()
             else:
                 self.host = w['hwnd']
         return self.app and self.host
 
-    def hold_record(self, nim, n):
+    def watch_boxes(self):
+        if self.pid and not getattr(self, 'watching', None):
+            self.watching = self.pid
+            self.command('watchboxes %d' % self.pid)
+
+    def hold_record(self, nim, n, before):
+        if (nim, n, before) == CLIPBOARD:
+            return next((r for r in self.records() if r['event'] == 'clipboard_destroyed' and
+                         r['hold']), None)
         return next((r for r in self.records() if r['event'] == 'hold' and r['nim'] == nim and
-                     r['n'] == n), None)
+                     r['n'] == n and r['before'] == before), None)
 
     def icon_held(self):
         """The stand-in holds our icon now."""
@@ -247,13 +281,17 @@ class ScheduleRun:
 
     def balloon_shows(self):
         """The add that put our icon up carried a balloon, and no code has ended it since."""
-        last = None
+        last = late = None
         records = self.records()
         for i, r in enumerate(records):
             if r['event'] == 'copydata' and r['nim'] == harness.NIM_ADD and r['hwnd'] == self.host:
                 taken = r['rule'] == 'takefalse' or (r['rule'] == 'shell' and r['answer'])
                 if taken:
                     last = (i, r)
+                elif r['rule'] == 'late':
+                    late = r
+            elif r['event'] == 'late_taken' and r['hwnd'] == self.host and late:
+                last, late = (i, late), None  # its balloon shows from when the shell took it
         if last is None:
             return False
         return last[0] > self.balloon_ended_at and last[1]['info'] != ''
@@ -261,23 +299,35 @@ class ScheduleRun:
     # ----- holds -----
 
     def release(self):
-        nim, n = self.holds.pop()
+        key = self.holds.pop()
+        nim, n, before = key
         self.command('release')
-        self.shell.wait_for(
-            lambda rs: next((r for r in rs if r['event'] == 'released' and r['nim'] == nim and
-                             r['n'] == n), None), since=self.launch, what='the held reply to go')
+        if key == CLIPBOARD:
+            ended = lambda r: r['event'] == 'clipboard_released'  # noqa: E731
+        else:
+            ended = lambda r: (r['event'] == 'released' and r['nim'] == nim and  # noqa: E731
+                               r['n'] == n and r.get('before') == before)
+        done = self.shell.wait_for(lambda rs: next((r for r in rs if ended(r)), None),
+                                   since=self.launch, what='the held reply to go')
+        held = self.hold_record(nim, n, before)
+        self.held_ms.append((held['t'], done['t']))
 
-    def reach(self, open_calls):
+    def reach(self, open_calls, clipboard=False):
         """Lets go of the holds the step does not come inside, then waits for the ones it does."""
-        wanted = [(NIMS[m], n) for m, n in open_calls]
+        wanted = [(NIMS[m], n, stage == 'before') for m, n, stage in open_calls]
+        if clipboard:
+            wanted.append(CLIPBOARD)
         while self.holds and (len(self.holds) > len(wanted) or
                               self.holds != wanted[:len(self.holds)]):
             self.release()
-        for nim, n in wanted[len(self.holds):]:
-            self.wait(lambda: self.hold_record(nim, n),
-                      'the hold of %s #%d' % (NIM_NAMES[nim], n))
-            self.holds.append((nim, n))
-            self.handled_holds.add((nim, n))
+        for key in wanted[len(self.holds):]:
+            nim, n, before = key
+            self.wait(lambda: self.hold_record(nim, n, before),
+                      'the clipboard owner\'s WM_DESTROYCLIPBOARD' if key == CLIPBOARD else
+                      'the hold of %s #%d %s it took effect'
+                      % (NIM_NAMES[nim], n, 'before' if before else 'after'))
+            self.holds.append(key)
+            self.handled_holds.add(key)
             self.learn_host()
 
     def learn_host(self):
@@ -289,23 +339,45 @@ class ScheduleRun:
     # ----- the steps -----
 
     def find_box(self):
-        box = self.s.wintool('dialog', tb.HELP_CAPTION, '--wait', '500')
-        if box.get('found') and box.get('pid') in (self.pid, None):
-            return box
-        return None
+        """The help's box open now, as the stand-in saw it come: its 'box_opened' record."""
+        self.learn_windows()
+        self.watch_boxes()
+        opened = {}
+        for r in self.records():
+            if r['event'] == 'box_opened' and r['pid'] == self.pid:
+                opened[r['hwnd']] = r
+            elif r['event'] == 'box_closed':
+                opened.pop(r['hwnd'], None)
+        return next(iter(opened.values()), None)
 
     def step(self, step):
         anchor = step['anchor']['kind']
-        self.reach(step['open'])
+        if (step.get('happening') or {}).get('kind') in FAULTS:
+            return  # the stand-in's plan plays it
+        self.reach(step['open'], clipboard=anchor == 'clipboard')
         if anchor == 'windows':
             self.wait(self.learn_windows, "the program's windows")
         if anchor in ('box', 'ok') and self.box is None:
             box = self.wait(self.find_box, "the help's box")
             self.box, self.box_seen = box['hwnd'], True
         if anchor == 'ok':
-            self.s.wintool('press', self.box, tb.IDOK)
+            # The user reads the box for as long as the schedule says before pressing OK.
+            opened = next(r for r in self.records() if r['event'] == 'box_opened' and
+                          r['hwnd'] == self.box)
+            left = opened['t'] + self.schedule['box_ok_after'] - harness.now_ms()
+            if left > 0:
+                time.sleep(left / 1000.0)
+            self.ok_pressed.add(self.box)
+            # The stand-in presses it: at once, where a tool would take its start-up's time.
+            self.post(self.box, WM_COMMAND, tb.IDOK)
             self.box = None
             return
+        if anchor in ('windows', 'box'):
+            # The fake acts at the event itself; the replay once it has seen it.
+            seen = self.launch_t0 if anchor == 'windows' else next(
+                r['t'] for r in self.records() if r['event'] == 'box_opened' and
+                r['hwnd'] == self.box)
+            self.held_ms.append((seen, harness.now_ms()))
         self.act(step['happening'], step['text'])
 
     def our_windows(self, h, box_first):
@@ -361,7 +433,7 @@ class ScheduleRun:
                 report, tool = self.copies.pop(0)
                 self.post(report['hwnd'], WM_CLOSE)
                 tool.result()
-        elif kind in ('add refused', 'add reply lost', 'delete refused'):
+        elif kind in FAULTS:
             pass  # planned with the stand-in before the start
         else:
             raise HarnessError('the replay cannot play %s' % text)
@@ -376,6 +448,7 @@ class ScheduleRun:
             for step in [st for st in steps if st['anchor']['kind'] == 'start']:
                 self.act(step['happening'], step['text'])
             timeout = self.entry['fake']['ms'] / 1000.0 + RUN_SLACK_S
+            self.launch_t0 = harness.now_ms()
             self.launch = tb.start(s, argument_string(self.schedule, self.click_command),
                                    timeout=timeout,
                                    windows_env={'windir': harness.win_path(self.windir)})
@@ -399,9 +472,9 @@ class ScheduleRun:
         quiet_since = time.monotonic()
         while self.running() and time.monotonic() < deadline:
             pending = [r for r in self.records() if r['event'] == 'hold' and
-                       (r['nim'], r['n']) not in self.handled_holds]
+                       (r['nim'], r['n'], r['before']) not in self.handled_holds]
             for r in pending:
-                self.handled_holds.add((r['nim'], r['n']))
+                self.handled_holds.add((r['nim'], r['n'], r['before']))
                 self.notes.append('the program reached %s #%d, which the fake did not hold'
                                   % (NIM_NAMES[r['nim']], r['n']))
                 self.command('release')
@@ -409,41 +482,63 @@ class ScheduleRun:
                 self.learn_host()
                 box = self.find_box() if self.pid else None
                 if box:
-                    self.box_seen = True
                     self.notes.append("the help's box was still open: OK pressed")
-                    s = self.s
-                    s.wintool('press', box['hwnd'], tb.IDOK)
+                    self.left_open = getattr(self, 'left_open', set()) | {box['hwnd']}
+                    self.s.wintool('press', box['hwnd'], tb.IDOK)
                 quiet_since = time.monotonic()
             time.sleep(harness.POLL_S)
         self.result = self.s.wait(self.launch)
 
     def facts(self):
         s = self.s
+        self.learn_host()
         process = self.result['processes'][0]
+        t_start = process['t_start']
         records = self.records()
-        calls = []
+        calls, times = [], []
         for r in records:
             if r['event'] != 'copydata' or (self.pid and r['pid'] != self.pid):
                 continue
             calls.append({'message': NIM_NAMES.get(r['nim'], str(r['nim'])),
                           'record': record_name(r, s.locale), 'answer': bool(r['answer'])})
+            times.append(r['t_done'] - t_start)
+        boxes, box_times = [], []
+        opened = set()
+        for r in records:
+            if r['event'] == 'box_opened' and r['pid'] == self.pid:
+                opened.add(r['hwnd'])
+            elif r['event'] == 'box_closed' and r['hwnd'] in opened:
+                how = ('left open' if r['hwnd'] in getattr(self, 'left_open', ()) else
+                       'ok' if r['hwnd'] in self.ok_pressed else 'close')
+                boxes.append(how)
+                box_times.append(r['t'] - t_start)
+        icons = sorted(i['uid'] for i in self.command('icons')['icons']
+                       if self.host and i['hwnd'] == self.host)
         if self.holder:
             report, tool = self.holder
             self.post(report['hwnd'], WM_CLOSE)
             tool.result()
             self.holder = None
         board = s.wintool('clipboard')
-        written = bytes.fromhex(board.get('unicode_hex') or '') != \
-            tb.CLIPBOARD_BEFORE.encode('utf-16-le')
+        text = bytes.fromhex(board.get('unicode_hex') or '').decode('utf-16-le', 'replace')
+        written = text != tb.CLIPBOARD_BEFORE
         if not self.clipboard_put:
             self.notes.append('the clipboard could not be set before the run')
+        # What the replay held the program for, by the end of each hold.
+        self.wine_held = [(a - t_start, b - t_start) for a, b in self.held_ms]
         return {
             'exit_code': None if process['running'] else process['exit_code'],
             'calls': calls,
+            'call_times': times,
             'clipboard_written': written,
+            'clipboard_text': text if written else None,
             'command_starts': self.starts(self.command_probe),
             'notepad_starts': self.starts(self.notepad_probe),
-            'box_opened': self.box_seen,
+            'box_opened': bool(opened),
+            'boxes': boxes,
+            'box_times': box_times,
+            'icons_at_end': icons,
+            'held': self.wine_held,
         }
 
     def starts(self, probe):
@@ -455,14 +550,14 @@ class ScheduleRun:
 
 
 def held_calls(plan):
-    """The calls the stand-in holds, (message, nth): whether before it carries them out (a
-    happening comes before the call took effect) or once it has."""
-    held = {}
+    """The calls the stand-in holds for the replay's steps, (message, nth, before): before it
+    carries them out (a happening comes before the call took effect) or once it has; one call
+    may be held both ways."""
+    held = set()
     for st in plan['steps']:
         a = st['anchor']
-        if a['kind'] == 'call':
-            key = (a['message'], a['nth'])
-            held[key] = held.get(key, False) or a.get('before', False)
+        if a['kind'] == 'call' and (st.get('happening') or {}).get('kind') not in FAULTS:
+            held.add((a['message'], a['nth'], bool(a.get('before'))))
     return held
 
 
@@ -481,38 +576,101 @@ def record_name(r, locale):
 
 
 def fake_facts(entry):
-    fake = entry['fake']
-    return {k: fake[k] for k in FACTS}
+    """The facts of the replay's version of the schedule on the fake (the held answers taking no
+    time), as the replay reads them under Wine."""
+    return outcome_facts(entry['replay']['fake'])
 
 
-def squeezed(calls):
-    """The calls with each run of one retry repeated (a question the shell says no to, and the
-    add after it) kept once: how many retries fit into a display time is the clock's doing,
-    which the fake counts exactly and Wine to a try or so."""
+def outcome_facts(fake):
+    return {
+        'exit_code': fake['exit_code'],
+        'calls': [{k: c[k] for k in ('message', 'record', 'answer')} for c in fake['calls']],
+        'call_times': [c['ms'] for c in fake['calls']],
+        'clipboard_written': fake['clipboard_written'],
+        'clipboard_text': fake['clipboard_text'],
+        'command_starts': fake['command_starts'],
+        'notepad_starts': fake['notepad_starts'],
+        'box_opened': fake['box_opened'],
+        'boxes': [b['how'] for b in fake['boxes']],
+        'box_times': [b['ms'] for b in fake['boxes']],
+        'icons_at_end': fake['icons_at_end'],
+    }
+
+
+def kept(calls):
+    """The indexes of the calls with each run of one retry repeated (a question the shell says
+    no to, and the add after it) kept once: how many retries fit into a display time is the
+    clock's doing, which the fake counts exactly and Wine to a try or so."""
     out = []
-    for call in calls:
-        out.append(call)
-        if len(out) >= 4 and out[-4:-2] == out[-2:] and out[-2]['message'] == 'modify':
+    for i, call in enumerate(calls):
+        out.append(i)
+        if len(out) >= 4 and [calls[k] for k in out[-4:-2]] == [calls[k] for k in out[-2:]] \
+                and calls[out[-2]]['message'] == 'modify':
             del out[-2:]
     return out
 
 
+def squeezed(calls):
+    return [calls[i] for i in kept(calls)]
+
+
+def time_off(fake_ms, wine_ms, held):
+    """How far a time under Wine lies outside what the fake's time allows: EARLY_MS earlier,
+    LATE_MS later and as much again as the replay held the program before it; 0 when inside."""
+    allowance, reached = 0, None
+    for start, end in sorted(held):  # their union up to the Wine time
+        start, end = max(start, reached or start), min(end, wine_ms)
+        if end > start:
+            allowance += end - start
+            reached = end
+    if wine_ms < fake_ms - EARLY_MS:
+        return wine_ms - (fake_ms - EARLY_MS)
+    if wine_ms > fake_ms + allowance + LATE_MS:
+        return wine_ms - (fake_ms + allowance + LATE_MS)
+    return 0
+
+
+def timed_pairs(fake, wine, key):
+    """(fake ms, wine ms) of the calls or boxes both have, as compared."""
+    if key == 'call_times':
+        return [(fake[key][i], wine[key][k])
+                for i, k in zip(kept(fake['calls']), kept(wine['calls']))]
+    return list(zip(fake[key], wine[key]))
+
+
 def differences(fake, wine):
-    return [k for k in FACTS if (squeezed(fake[k]) != squeezed(wine[k]) if k == 'calls'
-                                 else fake[k] != wine[k])]
+    out = []
+    for k in FACTS:
+        if k in ('call_times', 'box_times'):
+            if any(time_off(f, w, wine.get('held', [])) for f, w in timed_pairs(fake, wine, k)):
+                out.append(k)
+        elif k == 'calls':
+            if squeezed(fake[k]) != squeezed(wine[k]):
+                out.append(k)
+        elif fake[k] != wine[k]:
+            out.append(k)
+    return out
 
 
-def show_calls(calls):
-    calls = squeezed(calls)
-    return ', '.join('%s %s %s' % (c['message'], c['record'], 'TRUE' if c['answer'] else 'FALSE')
-                     for c in calls) or 'none'
+def show_calls(calls, times=None):
+    shown = []
+    for i in kept(calls):
+        c = calls[i]
+        shown.append('%s %s %s%s' % (c['message'], c['record'], 'TRUE' if c['answer'] else 'FALSE',
+                                     ' @%d' % times[i] if times else ''))
+    return ', '.join(shown) or 'none'
 
 
 def show_facts(facts):
-    return ('exit %s; calls: %s; clipboard %s; command started %d, Notepad %d; box %s'
-            % (facts['exit_code'], show_calls(facts['calls']),
-               'written' if facts['clipboard_written'] else 'untouched', facts['command_starts'],
-               facts['notepad_starts'], 'opened' if facts['box_opened'] else 'never opened'))
+    boxes = ', '.join('%s @%d' % (how, ms) for how, ms in zip(facts['boxes'], facts['box_times']))
+    return ('exit %s; calls: %s; clipboard %s; command started %d, Notepad %d; box %s; icons '
+            'at the end %s'
+            % (facts['exit_code'], show_calls(facts['calls'], facts.get('call_times')),
+               'written %r' % facts['clipboard_text'] if facts['clipboard_written']
+               else 'untouched', facts['command_starts'], facts['notepad_starts'],
+               'closed by ' + boxes if boxes else
+               ('opened' if facts['box_opened'] else 'never opened'),
+               facts['icons_at_end'] or 'none'))
 
 
 def report_difference(entry, fake, wine, notes, out):
@@ -526,6 +684,9 @@ def report_difference(entry, fake, wine, notes, out):
         print('  replay: ' + note, file=out)
     print('  fake: ' + show_facts(fake), file=out)
     print('  wine: ' + show_facts(wine), file=out)
+    if wine.get('held'):
+        print('  wine: the replay held the program %s' % ', '.join(
+            'from %d to %d' % span for span in wine['held']), file=out)
     print('  alone: bash scripts/replay.sh --only %s' % key, file=out)
 
 
@@ -537,22 +698,37 @@ SAMPLE = os.path.join(HERE, 'replay_sample.txt')
 def plan_text(entry):
     """The replay's plan in one line: each step as #NUMBER@ANCHOR, a held call's anchor as
     add2- (held before it took effect) or add2+ (after), the calls held then in brackets when
-    they are more than the anchor; the OK as ok; then the stand-in's faults."""
-    def call(message, nth):
-        return '%s%d' % (message, nth)
+    they are more than the anchor; the OK as ok, the clipboard owner's hold as clipboard; then
+    the stand-in's faults, slow and late ones with their ms."""
+    def call(message, nth, before):
+        return '%s%d%s' % (message, nth, '-' if before else '+')
     steps = []
     for st in entry['replay']['steps']:
         a = st['anchor']
         where = a['kind']
         if where == 'call':
-            where = call(a['message'], a['nth']) + ('-' if a.get('before') else '+')
-        opened = [call(m, n) for m, n in st['open']]
-        if opened and opened != [call(a['message'], a['nth'])]:
+            where = call(a['message'], a['nth'], a.get('before'))
+        opened = [call(m, n, stage == 'before') for m, n, stage in st['open']]
+        if opened and opened != [where]:
             where += '(%s)' % ','.join(opened)
         steps.append(where if where == 'ok' else '#%d@%s' % (st['number'], where))
-    faults = ['%s:%s' % (f['rule'], call(f['message'], f['nth']))
+    faults = ['%s:%s%d%s' % (f['rule'], f['message'], f['nth'],
+                             '=%d' % f['ms'] if f['rule'] in ('slow', 'late') else '')
               for f in entry['replay']['faults']]
     return ' '.join(steps or ['start']) + (' | ' + ' '.join(faults) if faults else '')
+
+
+def plan_change(recorded, now):
+    """What changed between two plans, word by word: the steps and faults gone and come."""
+    import difflib
+    a, b = recorded.split(), now.split()
+    out = []
+    for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, a, b).get_opcodes():
+        if op in ('replace', 'delete'):
+            out.append('was ' + ' '.join(a[i1:i2]))
+        if op in ('replace', 'insert'):
+            out.append('now ' + ' '.join(b[j1:j2]))
+    return '; '.join(out)
 
 
 def roads(entry):
@@ -649,25 +825,45 @@ def export_sample(sample, work, program):
         if 'replay' not in entry:
             moved.append('MOVED  %s: the export drops it now: %s' % (key, entry['dropped']))
         elif plan_text(entry) != recorded:
-            moved.append('MOVED  %s: its replay plan is now\n    %s\n  recorded with the key:\n'
-                         '    %s' % (key, plan_text(entry), recorded))
+            moved.append('MOVED  %s: its replay plan changed: %s\n  now:      %s\n'
+                         '  recorded: %s' % (key, plan_change(recorded, plan_text(entry)),
+                                             plan_text(entry), recorded))
         else:
             plans.setdefault(LOCALE_OF[code_page], []).append(entry)
             continue
         moved[-1] += ('\n  the fake\'s facts for this schedule moved: %s\n  schedule: %s'
-                      % (show_facts(fake_facts(entry)),
+                      % (show_facts(outcome_facts(entry['fake'])),
                          entry['schedule']['text'].replace('\n', '\n  ')))
     return plans, moved
 
 
 # ----- the replay of many ----------------------------------------------------------------------
 
-def replay_locale(locale, entries, args, tally):
-    session = harness.Session(locale, exe_dir=args.exe_dir, work_dir=args.work_dir)
+class Tally:
+    """The counts of a replay and its printing, shared by the sessions that run side by side."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.counts = {'replayed': 0, 'different': 0, 'errors': 0}
+
+    def add(self, key, text=''):
+        with self.lock:
+            if key:
+                self.counts[key] += 1
+            if text:
+                sys.stdout.write(text)
+                sys.stdout.flush()
+
+    def __getitem__(self, key):
+        return self.counts[key]
+
+
+def replay_locale(locale, entries, args, tally, work_dir=None):
+    session = harness.Session(locale, exe_dir=args.exe_dir, work_dir=work_dir or args.work_dir)
     started = time.monotonic()
     session.open()
-    print('replay [%s]: session up in %.1fs, %d schedules' % (locale, time.monotonic() - started,
-                                                              len(entries)), flush=True)
+    tally.add(None, 'replay [%s]: session up in %.1fs, %d schedules\n'
+              % (locale, time.monotonic() - started, len(entries)))
     try:
         if not session.tipball:
             raise HarnessError('tipball.exe not built in %s' % args.exe_dir)
@@ -677,25 +873,54 @@ def replay_locale(locale, entries, args, tally):
                 run = ScheduleRun(session, entry)
                 wine = run.run()
             except HarnessError as e:
-                tally['errors'] += 1
-                print('ERROR  %s: %s' % (entry['key'], e), flush=True)
-                print('  schedule: ' + entry['schedule']['text'].replace('\n', '\n  '))
-                print('  alone: bash scripts/replay.sh --only %s' % entry['key'], flush=True)
+                tally.add('errors', 'ERROR  %s: %s\n  schedule: %s\n  alone: bash scripts/replay.sh '
+                          '--only %s\n' % (entry['key'], e,
+                                            entry['schedule']['text'].replace('\n', '\n  '),
+                                            entry['key']))
                 continue
             fake = fake_facts(entry)
-            tally['replayed'] += 1
+            if args.timing:
+                with open(args.timing, 'a') as f:
+                    f.write(json.dumps({'key': entry['key'], 'fake': fake, 'wine': wine}) + '\n')
             if differences(fake, wine):
-                tally['different'] += 1
-                report_difference(entry, fake, wine, run.notes, sys.stdout)
-            elif args.verbose:
-                print('same  %s (%.1fs): %s' % (entry['key'], time.monotonic() - t,
-                                                show_facts(wine)), flush=True)
-            sys.stdout.flush()
+                out = io.StringIO()
+                report_difference(entry, fake, wine, run.notes, out)
+                tally.add('replayed')
+                tally.add('different', out.getvalue())
+            else:
+                tally.add('replayed', 'same  %s (%.1fs): %s\n'
+                          % (entry['key'], time.monotonic() - t, show_facts(wine))
+                          if args.verbose else '')
     finally:
         stragglers = session.close()
     if stragglers:
-        tally['errors'] += 1
-        print('ERROR  [%s] processes left running, killed: %s' % (locale, stragglers))
+        tally.add('errors', 'ERROR  [%s] processes left running, killed: %s\n'
+                  % (locale, stragglers))
+
+
+def replay_all(plans, args, tally):
+    """Each locale's schedules in sessions of their own, side by side: --jobs sessions a locale,
+    each with its own work folder (its own prefix) when more than one."""
+    work = args.work_dir or harness.DEFAULT_WORK_DIR
+    threads, failures = [], []
+
+    def run(locale, entries, work_dir):
+        try:
+            replay_locale(locale, entries, args, tally, work_dir)
+        except BaseException as e:  # noqa: B902 - said in the tally, the run goes on
+            failures.append(e)
+            tally.add('errors', 'ERROR  [%s] %s: %s\n' % (locale, type(e).__name__, e))
+
+    for locale, entries in plans:
+        jobs = max(1, min(args.jobs, len(entries)))
+        for j in range(jobs):
+            part = entries[j::jobs]
+            work_dir = work if jobs == 1 else os.path.join(work, 'replay-job%d' % j)
+            threads.append(threading.Thread(target=run, args=(locale, part, work_dir)))
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
 
 
 def choose(document, args):
@@ -729,6 +954,11 @@ def main():
     parser.add_argument('--work-dir')
     parser.add_argument('--export', default=EXPORT, help='the schedule_export to run (default: '
                         'the native build\'s)')
+    parser.add_argument('--jobs', type=int, default=1,
+                        help='Wine sessions a locale, side by side (default 1); the locales '
+                        'always run side by side')
+    parser.add_argument('--timing', help='append each run\'s facts on both sides to this file '
+                        '(JSON lines), to measure how far Wine\'s times lie from the fake\'s')
     parser.add_argument('-v', '--verbose', action='store_true')
     args = parser.parse_args()
 
@@ -761,12 +991,10 @@ def main():
             print(printed.rstrip(), flush=True)
             plans.append((locale, choose(document, args)))
 
-    tally = {'replayed': 0, 'different': 0, 'errors': 0}
+    tally = Tally()
     started = time.monotonic()
     try:
-        for locale, entries in plans:
-            if entries:
-                replay_locale(locale, entries, args, tally)
+        replay_all([(locale, entries) for locale, entries in plans if entries], args, tally)
     except KeyboardInterrupt:
         print('interrupted', flush=True)
         return 130

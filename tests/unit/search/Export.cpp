@@ -432,7 +432,7 @@ struct Checked {
 // times it: at once, with the timed happenings and the shell's times moved by 100 ms, with the
 // windows seen late and with held answers taking time; its plan if so.
 Checked Check(const Schedule& schedule, const FakeRun& base, const Translation& tr,
-              const std::vector<Translated>& chosen) {
+              std::vector<Translated> chosen) {
     Checked c;
     const auto fail = [&c](std::string category) {
         c.category = c.dropped = std::move(category);
@@ -441,7 +441,23 @@ Checked Check(const Schedule& schedule, const FakeRun& base, const Translation& 
     Replay replay;
     replay.faults = tr.faults;
     replay.variant = Variant(schedule, chosen, 0, 0);
-    const FakeRun played = RunFake(replay.variant);
+    FakeRun played = RunFake(replay.variant);
+    // A happening in the help's box comes just after the box opened in the replay's version,
+    // which may open it at another time than the drawn schedule did.
+    for (int round = 0; round < 3; ++round) {
+        const auto opened = std::find_if(played.timeline.begin(), played.timeline.end(),
+                                         [](const Happened& e) { return e.kind == HK::BoxOpened; });
+        bool moved = false;
+        for (Translated& h : chosen) {
+            if (h.anchor.kind != Anchor::Kind::Box || opened == played.timeline.end()) continue;
+            const std::uint32_t at = opened->time - played.start + 1;
+            moved = moved || h.happening.when.at != at;
+            h.happening.when.at = at;
+        }
+        if (!moved) break;
+        replay.variant = Variant(schedule, chosen, 0, 0);
+        played = RunFake(replay.variant);
+    }
     replay.outcome = played.outcome;
     replay.steps = StepsOf(played, chosen);
     const bool windowsLatency = std::any_of(chosen.begin(), chosen.end(),
@@ -528,7 +544,7 @@ Export Prepare(const Schedule& schedule) {
         return e;
     }
     // The nearest way of each happening first; where that fails, each other way of one
-    // happening at a time.
+    // happening at a time, then of two.
     std::vector<std::size_t> way(tr.ways.size(), 0);
     const auto chosen = [&tr, &way] {
         std::vector<Translated> out;
@@ -550,6 +566,23 @@ Export Prepare(const Schedule& schedule) {
             }
         }
         way[k] = 0;
+    }
+    // Two happenings' other ways together: a restart and the refused add after it.
+    for (std::size_t k = 0; k < tr.ways.size(); ++k) {
+        for (std::size_t l = k + 1; l < tr.ways.size(); ++l) {
+            for (std::size_t w = 1; w < tr.ways[k].size(); ++w) {
+                for (std::size_t v = 1; v < tr.ways[l].size(); ++v) {
+                    way[k] = w;
+                    way[l] = v;
+                    const Checked other = Check(schedule, base, tr, chosen());
+                    if (other.replay) {
+                        e.replay = other.replay;
+                        return e;
+                    }
+                }
+            }
+            way[k] = way[l] = 0;
+        }
     }
     e.category = first.category;
     e.dropped = first.dropped;

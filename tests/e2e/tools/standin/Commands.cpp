@@ -61,6 +61,18 @@ bool Restart(ShellState& state, bool sent, JsonObject& out) {
     return ok;
 }
 
+// The answer of a `sendasync`, once the receiver handled it.
+void CALLBACK SentAnswered(HWND hwnd, UINT msg, ULONG_PTR context, LRESULT result) {
+    auto* state = reinterpret_cast<ShellState*>(context);
+    JsonObject o;
+    o.Str8("event", "sent")
+        .Real("t", QpcMs())
+        .Num("hwnd", HwndNumber(hwnd))
+        .Num("msg", msg)
+        .Num("result", static_cast<long long>(result));
+    state->log.Write(o.Text());
+}
+
 bool ParseNim(const std::wstring& word, DWORD& nim) {
     if (word == L"add")
         nim = NIM_ADD;
@@ -164,6 +176,12 @@ bool Execute(const std::string& line, const std::vector<std::wstring>& w, ShellS
         out.Num("result", static_cast<long long>(result));
         return ok != 0;
     }
+    if (verb == L"sendasync" && w.size() == 5 && ParseMessage(w, m)) {
+        BOOL ok = SendMessageCallbackW(m.hwnd, m.msg, m.wparam, m.lparam, SentAnswered,
+                                       reinterpret_cast<ULONG_PTR>(&state));
+        if (!ok) out.Num("error", GetLastError());
+        return ok;
+    }
     TrayIcons& icons = state.icons;
     std::uint32_t n;
     if (verb == L"answer" && w.size() == 2 && w[1] == L"shell") {
@@ -203,6 +221,12 @@ bool Execute(const std::string& line, const std::vector<std::wstring>& w, ShellS
     if (verb == L"plan") return Plan(w, state.plan);
     if (verb == L"clipboard" && w.size() >= 2 && w[1] == L"own")
         return OwnClipboard(line, state, out);
+    if (verb == L"watchboxes" && w.size() == 2 && ParseU32(w[1], n)) {
+        state.boxPid = n;
+        state.boxes.clear();
+        WatchBoxes(state);
+        return true;
+    }
     if (verb == L"icons" && w.size() == 1) {
         out.Raw("icons", IconsJson(icons));
         return true;
@@ -217,6 +241,39 @@ bool Execute(const std::string& line, const std::vector<std::wstring>& w, ShellS
 }
 
 }  // namespace
+
+namespace {
+
+BOOL CALLBACK CollectBox(HWND hwnd, LPARAM context) {
+    auto* state = reinterpret_cast<ShellState*>(context);
+    wchar_t cls[16] = {};
+    if (WindowPid(hwnd) == state->boxPid && GetClassNameW(hwnd, cls, 16) &&
+        std::wstring(cls) == L"#32770") {
+        state->boxes.insert(hwnd);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void WatchBoxes(ShellState& state) {
+    if (state.boxPid == 0) return;
+    const std::set<HWND> before = std::move(state.boxes);
+    state.boxes.clear();
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&state));
+    const auto log = [&state](const char* event, HWND hwnd) {
+        JsonObject o;
+        o.Str8("event", event).Real("t", QpcMs()).Num("hwnd", HwndNumber(hwnd));
+        o.Num("pid", state.boxPid);
+        state.log.Write(o.Text());
+    };
+    for (HWND h : state.boxes) {
+        if (!before.count(h)) log("box_opened", h);
+    }
+    for (HWND h : before) {
+        if (!state.boxes.count(h)) log("box_closed", h);
+    }
+}
 
 void RunCommand(const std::string& line, ShellState& state) {
     std::vector<std::wstring> words = SplitWords(line);

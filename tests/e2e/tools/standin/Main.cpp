@@ -6,6 +6,8 @@
 // CMDFILE, one a line, each logged as a 'cmd' record with what it did:
 //   post HWND MSG WPARAM LPARAM        PostMessageW, as the shell does for icon callbacks
 //   send HWND MSG WPARAM LPARAM [MS]   SendMessageTimeoutW (default 5000 ms), logs the result
+//   sendasync HWND MSG WPARAM LPARAM   SendMessageCallbackW: the stand-in goes on at once, and
+//                                      logs the answer ('sent') once the window handled it
 //   answer N | answer shell            every call answers N and changes no icon, until
 //                                      `answer shell` goes back to a shell's answers (the start)
 //   refuse N | refuse all              the next N adds (or every add, until `refuse 0`) answer
@@ -42,6 +44,8 @@
 //                                      shell that started again; logs the icons it forgot.
 //                                      Posted, or with `sent` sent as notifications, which a
 //                                      program waiting in a call of its own handles at once
+//   watchboxes PID                     logs each dialog window (#32770) of that process as it
+//                                      appears ('box_opened') and goes ('box_closed'); 0: none
 //   icons                              logs the icons up (hwnd, uid, whether the window lives)
 //   mark TEXT                          logs TEXT, so a test knows earlier lines have run
 //   quit                               closes the tray window and exits
@@ -127,6 +131,7 @@ void Poll(Standin& standin) {
         if (!standin.shell.tray) return;  // quit
     }
     LogLateAdds(standin.shell, TakeLateAdds(standin.shell.icons, GetTickCount64()));
+    WatchBoxes(standin.shell);
     // Another Shell_TrayWnd appearing later would take the calls: say so in the log.
     if (++standin.polls % kTrayCheckEvery == 0 &&
         FindWindowW(L"Shell_TrayWnd", nullptr) != standin.lastFound)
@@ -205,6 +210,8 @@ void LogLateAdds(ShellState& shell, const std::vector<IconKey>& taken) {
 // The program empties the clipboard the stand-in owns: with `plan clipboardhold` the program
 // waits in EmptyClipboard until `release`, while the test acts.
 void ClipboardDestroyed(ShellState& shell) {
+    // The stand-in's own `clipboard own` empties it too: that is no program's write.
+    if (GetOpenClipboardWindow() == shell.tray.get()) return;
     JsonObject o;
     o.Str8("event", "clipboard_destroyed")
         .Real("t", QpcMs())

@@ -5,7 +5,7 @@ the program did there with what it did on the fake.
     python3 tests/e2e/replay.py COUNT [SEED] [--locale zh|en|hi] [--max-ms MS] [--limit N]
     python3 tests/e2e/replay.py --only SEED:INDEX:CODEPAGE
     python3 tests/e2e/replay.py --sample [FILE]
-    python3 tests/e2e/replay.py --choose-sample COUNT SEED [--per-code-page N]
+    python3 tests/e2e/replay.py --choose-sample COUNT SEED [--keys N]
 
 schedule_export (build/native) draws COUNT schedules from SEED in each locale's code page (zh 936,
 en 1252, hi 65001), runs each on the fake and writes its facts and the plan below; the schedules
@@ -71,7 +71,9 @@ FAULTS = ('add refused', 'add reply lost', 'delete refused', 'slow call', 'add l
 # process's start (about 130 ms), a box's making (about 100 ms more) and a loaded machine's
 # delays, 410 ms at most over 419 times measured with six sessions side by side.
 EARLY_MS, LATE_MS = 100, 500
-CLIPBOARD = ('clipboard', 0, False)  # the hold of the clipboard owner's WM_DESTROYCLIPBOARD
+CLIPBOARD = ('clipboard', 0, False)
+# A box whose window goes this close to its process's end went with the process.
+BOX_ENDED_MS = 30  # the hold of the clipboard owner's WM_DESTROYCLIPBOARD
 
 
 class Ended(Exception):
@@ -504,12 +506,20 @@ class ScheduleRun:
             times.append(r['t_done'] - t_start)
         boxes, box_times = [], []
         opened = set()
-        for r in records:
+        for i, r in enumerate(records):
             if r['event'] == 'box_opened' and r['pid'] == self.pid:
                 opened.add(r['hwnd'])
             elif r['event'] == 'box_closed' and r['hwnd'] in opened:
+                # A box that goes as the process ends went with it: after the program's last
+                # call (the stand-in looks for boxes before each call) and within its poll of
+                # 10 ms of the end.
+                ended = (process['t_end'] is not None and
+                         r['t'] >= process['t_end'] - BOX_ENDED_MS and
+                         not any(c['event'] == 'copydata' and c['pid'] == self.pid
+                                 for c in records[i:]))
                 how = ('left open' if r['hwnd'] in getattr(self, 'left_open', ()) else
-                       'ok' if r['hwnd'] in self.ok_pressed else 'close')
+                       'ok' if r['hwnd'] in self.ok_pressed else
+                       'ended with the program' if ended else 'close')
                 boxes.append(how)
                 box_times.append(r['t'] - t_start)
         icons = sorted(i['uid'] for i in self.command('icons')['icons']
@@ -731,11 +741,21 @@ def plan_change(recorded, now):
     return '; '.join(out)
 
 
+def where(anchor):
+    """Where a step comes, in the words of the sample's roads."""
+    if anchor['kind'] == 'call':
+        return 'inside %s held %s it took effect' % (anchor['message'], 'before' if
+                                                      anchor.get('before') else 'after')
+    return {'start': 'before the start', 'windows': 'in the start wait', 'box': 'in the box',
+            'clipboard': 'during the clipboard write', 'ok': 'at the OK'}[anchor['kind']]
+
+
 def roads(entry):
-    """The roads of the program and of the replay a kept schedule takes, for the sample's
-    choice."""
+    """The roads of the program and of the replay a kept schedule takes, and the pairs of them
+    that matter, for the sample's choice."""
     s, fake = entry['schedule'], entry['fake']
-    out = {'exit %d' % fake['exit_code'], 'arguments: ' + s['arguments']}
+    road = 'arguments: ' + s['arguments']
+    out = {'exit %d' % fake['exit_code'], road, 'exit %d on %s' % (fake['exit_code'], road)}
     if fake['box_opened']:
         out.add("the help's box")
     if fake['notepad_starts']:
@@ -744,62 +764,88 @@ def roads(entry):
         out.add('the click command started')
     if fake['clipboard_written']:
         out.add('the clipboard written')
-    for flag, road in (('clipboard_held', 'the clipboard held'),
+    if fake['icons_at_end']:
+        out.add('an icon left with the shell')
+    for flag, name in (('clipboard_held', 'the clipboard held'),
                        ('tray_missing', 'no tray at the start')):
         if s[flag]:
-            out.add(road)
+            out |= {name, '%s on %s' % (name, road)}
     if s['click_start'] != 'starts':
-        out.add('a click command that cannot start')
+        out |= {'a click command that cannot start',
+                'a click command that cannot start on ' + road}
     closes = ('close sent', 'close posted', 'taskkill', 'session end')
-    for st in entry['replay']['steps']:
+    steps = entry['replay']['steps']
+    stages = {}
+    for st in steps:
         a, h = st['anchor'], st.get('happening') or {}
         kind = h.get('kind')
         if a['kind'] == 'ok':
             out.add("the box's OK")
-        elif a['kind'] == 'box':
-            out.add('a close in the box' if kind in closes else 'a happening in the box')
-        elif a['kind'] == 'call' and kind and kind not in ('add refused', 'add reply lost',
-                                                          'delete refused'):
-            out.add('a happening inside %s %s held %s it took effect'
-                    % ('an' if a['message'] == 'add' else 'a', a['message'],
-                       'before' if a.get('before') else 'after'))
+            continue
+        if kind in FAULTS:
+            continue
+        # Each happening where it comes: a restart inside each call, copies in each phase.
+        out.add('%s %s' % (kind, where(a)))
+        if a['kind'] == 'call':
+            stages.setdefault((a['message'], a['nth']), set()).add(bool(a.get('before')))
             if a['message'] == 'add' and a['nth'] == 1 and a.get('before') and \
                     kind.startswith('tray code'):
                 out.add('a tray code before the first icon was up')
-        if kind == 'shell restart':
-            out.add('a shell restart')
-        elif kind in closes:
+        if kind in closes:
             out.add(kind)
-        elif kind == 'copy appears':
-            out.add('another copy')
+    if any(len(both) == 2 for both in stages.values()):
+        out.add('one call held both before and after it took effect')
+    # A close posted behind a tray code queued in the same wait: which the program takes first.
+    for i, st in enumerate(steps):
+        if (st.get('happening') or {}).get('kind') != 'tray code queued':
+            continue
+        for later in steps[i + 1:]:
+            if later['anchor'] != st['anchor']:
+                break
+            if (later.get('happening') or {}).get('kind') in ('close posted', 'taskkill'):
+                out.add('a posted close behind a queued tray code')
     for f in entry['replay']['faults']:
         out.add('%s %s' % (f['rule'], f['message']))
     return out
 
 
-def choose_sample(count, seed, work, program, per_code_page):
-    """Chooses the sample from COUNT schedules a code page drawn from SEED: in each code page, at
-    most per_code_page keys, each time the one that covers the most roads not yet covered there
-    for the time its fake run takes; prints the sample file."""
-    print('# chosen by: python3 tests/e2e/replay.py --choose-sample %d %d --per-code-page %d'
-          % (count, seed, per_code_page))
+# The roads every code page covers; the others (pairs of roads, each happening where it comes)
+# once in any code page.
+EACH_CODE_PAGE = ('exit ', 'arguments: ', "the help's box", "the demonstration's Notepad",
+                  'the click command started', 'the clipboard written')
+
+
+def sample_roads(entry):
+    cp = entry['schedule']['code_page']
+    return {'%d: %s' % (cp, r) if r.startswith(EACH_CODE_PAGE) and ' on ' not in r else r
+            for r in roads(entry)}
+
+
+def choose_sample(count, seed, work, program, keys):
+    """Chooses the sample from COUNT schedules a code page drawn from SEED: at most `keys` keys,
+    each time the one that covers the most roads not yet covered for the time its fake run takes;
+    prints the sample file. A sample chosen so must be replayed in full before it is kept."""
+    print('# chosen by: python3 tests/e2e/replay.py --choose-sample %d %d --keys %d'
+          % (count, seed, keys))
+    kept = []
     for locale in ('zh', 'en', 'hi'):
         out = os.path.join(work, 'replay-choose-%s.json' % locale)
         document, _ = export(count, seed, CODE_PAGES[locale], out, program=program)
-        kept = [e for e in document['schedules'] if 'replay' in e]
-        left = set().union(*(roads(e) for e in kept))
-        chosen = []
-        while left and len(chosen) < per_code_page:
-            best = max(kept, key=lambda e: (len(roads(e) & left) / (e['fake']['ms'] + 3000.0),
-                                            -e['index']))
-            if not roads(best) & left:
-                break
-            chosen.append(best)
-            left -= roads(best)
-        for e in sorted(chosen, key=lambda e: e['index']):
-            print('%s  %s' % (e['key'], plan_text(e)))
-        if left:
-            print('# %d: not covered: %s' % (CODE_PAGES[locale], '; '.join(sorted(left))))
+        kept += [e for e in document['schedules'] if 'replay' in e]
+    covers = {e['key']: sample_roads(e) for e in kept}
+    left = set().union(*covers.values())
+    chosen = []
+    while left and len(chosen) < keys:
+        best = max(kept, key=lambda e: (len(covers[e['key']] & left) / (e['fake']['ms'] + 3000.0),
+                                        -e['index']))
+        if not covers[best['key']] & left:
+            break
+        chosen.append(best)
+        left -= covers[best['key']]
+    for e in sorted(chosen, key=lambda e: (e['schedule']['code_page'], e['index'])):
+        print('%s  %s' % (e['key'], plan_text(e)))
+    if left:
+        print('# not covered: %s' % '; '.join(sorted(left)))
 
 
 def read_sample(path):
@@ -831,6 +877,9 @@ def export_sample(sample, work, program):
         else:
             plans.setdefault(LOCALE_OF[code_page], []).append(entry)
             continue
+        if 'replay' in entry:
+            # Replayed all the same: whether Wine agrees with the fake's new facts.
+            plans.setdefault(LOCALE_OF[code_page], []).append(entry)
         moved[-1] += ('\n  the fake\'s facts for this schedule moved: %s\n  schedule: %s'
                       % (show_facts(outcome_facts(entry['fake'])),
                          entry['schedule']['text'].replace('\n', '\n  ')))
@@ -943,8 +992,8 @@ def main():
                         % os.path.relpath(SAMPLE, harness.REPO))
     parser.add_argument('--choose-sample', action='store_true',
                         help='print a sample chosen from COUNT schedules a code page from SEED')
-    parser.add_argument('--per-code-page', type=int, default=16,
-                        help='keys a code page for --choose-sample (default 16)')
+    parser.add_argument('--keys', type=int, default=90,
+                        help='keys in all for --choose-sample (default 90)')
     parser.add_argument('--locale', choices=sorted(CODE_PAGES), action='append')
     parser.add_argument('--max-ms', type=int,
                         help='replay only schedules whose fake run lasts at most this long')
@@ -966,7 +1015,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     plans, moved = [], []
     if args.choose_sample:
-        choose_sample(args.count, args.seed, work, args.export, args.per_code_page)
+        choose_sample(args.count, args.seed, work, args.export, args.keys)
         return 0
     if args.sample:
         by_locale, moved = export_sample(read_sample(args.sample), work, args.export)

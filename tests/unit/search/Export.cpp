@@ -96,11 +96,16 @@ FakeRun RunFake(const Schedule& schedule) {
         }
     }
     std::sort(o.iconsAtEnd.begin(), o.iconsAtEnd.end());
+    bool boxOpen = false;
     for (const Happened& e : platform.timeline) {
+        if (e.kind == HK::BoxOpened) boxOpen = true;
         if (e.kind == HK::BoxClosed) {
             o.boxes.push_back({e.byOk ? "ok" : "close", e.time - run.startTime});
+            boxOpen = false;
         }
     }
+    // A program that ends from inside the box's loop takes the box with it.
+    if (boxOpen) o.boxes.push_back({"ended with the program", platform.now - run.startTime});
     o.clipboardWritten = !platform.clipboardWrites.empty();
     // A start the system refused ran nothing.
     if (!platform.startFails) {

@@ -23,7 +23,8 @@ struct CallSeen {
     std::uint32_t ms = 0;  // when the shell carried it out (or answered it), from the start
 };
 
-// How the help's box closed: "ok" (the user's OK) or "close" (a WM_CLOSE reached it).
+// How the help's box closed: "ok" (the user's OK), "close" (a WM_CLOSE reached it) or "ended
+// with the program" (which ended from inside the box's loop).
 struct BoxSeen {
     std::string how;
     std::uint32_t ms = 0;  // from the start

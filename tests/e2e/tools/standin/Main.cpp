@@ -241,6 +241,8 @@ void CarryOut(ShellState& shell, ReceivedCall& call) {
 
 LRESULT AnswerCopyData(Standin& standin, HWND sender, const COPYDATASTRUCT& cds) {
     ShellState& shell = standin.shell;
+    // A box that came or went before this call is logged before it, in the order it happened.
+    WatchBoxes(shell);
     ReceivedCall call{QpcMs(), sender, &cds, static_cast<DWORD>(cds.dwData), 0, {}, false};
     call.readable = ReadTrayPayload(cds, call.payload);
     call.number = call.readable ? CountCall(shell.plan, call.nim) : 0;

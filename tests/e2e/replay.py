@@ -72,6 +72,7 @@ FAULTS = ('add refused', 'add reply lost', 'delete refused', 'slow call', 'add l
 # delays, 410 ms at most over 419 times measured with six sessions side by side.
 EARLY_MS, LATE_MS = 100, 500
 CLIPBOARD = ('clipboard', 0, False)
+EXIT_CLOSED = 6  # the README's exit code for a close or the end of the session
 # A box whose window goes this close to its process's end went with the process.
 BOX_ENDED_MS = 30  # the hold of the clipboard owner's WM_DESTROYCLIPBOARD
 
@@ -795,14 +796,18 @@ def roads(entry):
             out.add(kind)
     if any(len(both) == 2 for both in stages.values()):
         out.add('one call held both before and after it took effect')
-    # A close posted behind a tray code queued in the same wait: which the program takes first.
+    # A close posted behind a balloon's time-out or click queued in the same wait: which the
+    # program takes first decides how it ends.
     for i, st in enumerate(steps):
-        if (st.get('happening') or {}).get('kind') != 'tray code queued':
+        h = st.get('happening') or {}
+        if h.get('kind') != 'tray code queued' or h['code'] & 0xFFFF not in (0x404, 0x405):
             continue
         for later in steps[i + 1:]:
             if later['anchor'] != st['anchor']:
                 break
-            if (later.get('happening') or {}).get('kind') in ('close posted', 'taskkill'):
+            # The code reached the program first: the run did not end by the close.
+            if (later.get('happening') or {}).get('kind') in ('close posted', 'taskkill') and \
+                    fake['exit_code'] != EXIT_CLOSED:
                 out.add('a posted close behind a queued tray code')
     for f in entry['replay']['faults']:
         out.add('%s %s' % (f['rule'], f['message']))

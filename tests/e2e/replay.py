@@ -16,11 +16,16 @@ reused for all of that locale's schedules, against the stand-in shell:
   the program's Nth call of a kind while the replay acts (a tray code or a close sent is handled
   inside that call, one posted at the next pump, as on the fake), before it carries the call out
   (plan holdbefore: a happening before the call took effect; a call sent meanwhile is carried
-  out after it) or once it has (plan hold); the help's box found open; the program's windows
-  found (its start wait); or before the start;
-- a call's fault is the stand-in's plan for that call (plan refuse, plan takefalse); a missing
-  tray is `refuse all` until the shell restarts; a restart's TaskbarCreated is sent as
-  notifications, as a shell broadcasts it;
+  out after it), once it has (plan hold), or both, one hold after the other: the replay keys its
+  holds by message, number and before or after; the stand-in owns the clipboard and holds the
+  WM_DESTROYCLIPBOARD the program's EmptyClipboard sends it (plan clipboardhold: a happening
+  during the clipboard write); the help's box found open (the stand-in logs our dialogs as they
+  come and go); the program's windows found (its start wait); or before the start;
+- a call's fault is the stand-in's plan for that call (plan refuse, plan takefalse, plan slow:
+  the call waits its time before it is carried out, plan late: an add answered FALSE and carried
+  out after its time or before that window's next call); a missing tray is `refuse all` until
+  the shell restarts; a restart's TaskbarCreated is sent as notifications, as a shell
+  broadcasts it; the user's OK comes the schedule's time after the box opened;
 - the replay plays the shell: a tray code reaches the program only while the stand-in holds its
   icon, and a balloon's codes only while that icon's balloon shows, which 0x403-0x405 end;
 - another copy is a window with our caption (wintool makewindow); the clipboard held is a
@@ -28,10 +33,13 @@ reused for all of that locale's schedules, against the stand-in shell:
   demonstration's Notepad among them (windir names the probe's folder); a command that cannot
   start names no file.
 
-The facts read back: the exit code, the shell calls in order (message, which record, answer),
-whether the clipboard was written, the starts of each click command and whether the help's box
-opened. A difference prints the schedule, both sides' facts and the command that replays that
-schedule alone; the exit status is 1 when any schedule differed.
+The facts read back, compared exactly: the exit code, the shell calls in order (message, which
+record, answer), whether the clipboard was written and its text, the starts of each click
+command, whether the help's box opened and how it closed, the icons of ours the shell holds at
+the end; within EARLY_MS/LATE_MS and the time the replay held the program: when each call was
+carried out and when the box closed, from the program's start. A difference prints the
+schedule, both sides' facts and the command that replays that schedule alone; the exit status
+is 1 when any schedule differed.
 """
 
 import argparse

@@ -465,6 +465,17 @@ Checked Check(const Schedule& schedule, const FakeRun& base, const Translation& 
     }
     replay.outcome = played.outcome;
     replay.steps = StepsOf(played, chosen);
+    // The replay acts in the box once it has seen it open: a happening tied to the box must come
+    // while it is.
+    bool boxOpen = false;
+    for (const Happened& e : played.timeline) {
+        if (e.kind == HK::BoxOpened) boxOpen = true;
+        if (e.kind == HK::BoxClosed) boxOpen = false;
+        if (e.kind == HK::HappeningBegins && e.message <= chosen.size() &&
+            chosen[e.message - 1].anchor.kind == Anchor::Kind::Box && !boxOpen) {
+            return fail("a happening tied to the help's box comes while no box is open");
+        }
+    }
     const bool windowsLatency = std::any_of(chosen.begin(), chosen.end(),
                                             [](const Translated& h) { return h.windowsLatency; });
     if (!SameFacts(played.outcome, base.outcome)) {

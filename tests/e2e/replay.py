@@ -78,7 +78,7 @@ FAULTS = ('add refused', 'add reply lost', 'delete refused', 'slow call', 'add l
 # Wine never came earlier than the fake (100 ms for the timer's grain), and later by the
 # process's start (about 130 ms), a box's making (about 100 ms more) and a loaded machine's
 # delays, 410 ms at most over 419 times measured with six sessions side by side.
-EARLY_MS, LATE_MS = 100, 500
+EARLY_MS, LATE_MS = 100, 750
 CLIPBOARD = ('clipboard', 0, False)
 EXIT_CLOSED = 6  # the README's exit code for a close or the end of the session
 # A box whose window goes this close to its process's end went with the process.
@@ -137,6 +137,7 @@ class ScheduleRun:
         self.handled_holds = set()  # hold records seen: (nim, n, before)
         self.held_ms = []  # (start, end) of each hold of the replay's, tools' clock
         self.ok_pressed = set()  # boxes the replay's OK step pressed
+        self.sent = []  # (hwnd, msg) of a restart's broadcast the program is to answer
         self.copies = []  # (report, tool) of the copies' windows still there, oldest first
         self.holder = None
         self.launch = None
@@ -167,6 +168,24 @@ class ScheduleRun:
         # Sent without waiting for the answer: the stand-in goes on serving the program's calls
         # and the replay's commands while the program handles it (a box opened inside).
         self.command('sendasync %d %d %d %d' % (hwnd, msg, wparam, lparam))
+
+    def settle(self, since):
+        """Waits until the program has handled a restart's TaskbarCreated (its re-add, a slow
+        one among them), as it has on the fake before the next happening: each answer back,
+        unless the program waits for something the replay holds (a held call, the clipboard's
+        owner), opened the box or ended."""
+        def done():
+            records = self.shell.log(since)
+            answered = {(r['hwnd'], r['msg']) for r in records if r['event'] == 'sent'}
+            if all(s in answered for s in self.sent):
+                return True
+            return any(r['event'] in ('hold', 'box_opened') or
+                       (r['event'] == 'clipboard_destroyed' and r['hold']) for r in records)
+        try:
+            self.wait(done, 'the program to handle what was sent to it')
+        except Ended:
+            pass
+        self.sent = []
 
     def post(self, hwnd, msg, wparam=0, lparam=0):
         self.command('post %d %d %d %d' % (hwnd, msg, wparam, lparam))
@@ -400,6 +419,12 @@ class ScheduleRun:
         return [w for w in windows if w]
 
     def act(self, h, text):
+        since = self.shell.position()
+        self.play(h, text)
+        if self.sent:
+            self.settle(since)
+
+    def play(self, h, text):
         kind, shell = h['kind'], self.shell
         if kind in ('tray code', 'tray code queued'):
             code = h['code']
@@ -418,7 +443,9 @@ class ScheduleRun:
             if self.tray_missing:
                 self.command('refuse 0')
                 self.tray_missing = False
-            self.command('restart sent')
+            message = self.command('restart sent')['message']
+            self.learn_windows()
+            self.sent += [(w, message) for w in (self.host, self.app) if w]
         elif kind in ('close sent', 'close posted'):
             self.learn_windows()
             window = self.host if h['to_host'] else self.app

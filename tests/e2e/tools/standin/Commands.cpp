@@ -47,21 +47,7 @@ std::string IconsJson(const TrayIcons& icons) {
     return JsonArray(items);
 }
 
-// A shell that starts again holds no icons and tells every top-level window so: posted, or sent
-// as notifications, which reach a program inside a call of its own (SendMessage's wait) at once.
-bool Restart(ShellState& state, bool sent, JsonObject& out) {
-    out.Raw("forgot", IconsJson(state.icons));
-    state.icons.up.clear();
-    state.icons.late.clear();  // what the old shell had still to do dies with it
-    UINT message = RegisterWindowMessageW(L"TaskbarCreated");
-    out.Num("message", message);
-    BOOL ok = message != 0 && (sent ? SendNotifyMessageW(HWND_BROADCAST, message, 0, 0)
-                                    : PostMessageW(HWND_BROADCAST, message, 0, 0));
-    if (!ok) out.Num("error", GetLastError());
-    return ok;
-}
-
-// The answer of a `sendasync`, once the receiver handled it.
+// The answer of a `sendasync` or of a sent restart's broadcast, once each receiver handled it.
 void CALLBACK SentAnswered(HWND hwnd, UINT msg, ULONG_PTR context, LRESULT result) {
     auto* state = reinterpret_cast<ShellState*>(context);
     JsonObject o;
@@ -71,6 +57,22 @@ void CALLBACK SentAnswered(HWND hwnd, UINT msg, ULONG_PTR context, LRESULT resul
         .Num("msg", msg)
         .Num("result", static_cast<long long>(result));
     state->log.Write(o.Text());
+}
+
+// A shell that starts again holds no icons and tells every top-level window so: posted, or sent
+// as notifications, which reach a program inside a call of its own (SendMessage's wait) at once.
+bool Restart(ShellState& state, bool sent, JsonObject& out) {
+    out.Raw("forgot", IconsJson(state.icons));
+    state.icons.up.clear();
+    state.icons.late.clear();  // what the old shell had still to do dies with it
+    UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    out.Num("message", message);
+    BOOL ok =
+        message != 0 && (sent ? SendMessageCallbackW(HWND_BROADCAST, message, 0, 0, SentAnswered,
+                                                     reinterpret_cast<ULONG_PTR>(&state))
+                              : PostMessageW(HWND_BROADCAST, message, 0, 0));
+    if (!ok) out.Num("error", GetLastError());
+    return ok;
 }
 
 bool ParseNim(const std::wstring& word, DWORD& nim) {
@@ -100,7 +102,7 @@ bool Plan(const std::vector<std::wstring>& w, CallPlan& plan) {
     std::uint32_t n, ms;
     if (w.size() == 5 && w[1] == L"slow" && ParseNim(w[2], nim) && ParseU32(w[3], n) &&
         ParseU32(w[4], ms)) {
-        plan.slow[{nim, n}] = ms;
+        plan.slow[{nim, n}] += ms;  // two slow faults of one call take both their times
         return true;
     }
     if (w.size() == 4 && w[1] == L"late" && ParseU32(w[2], n) && ParseU32(w[3], ms)) {

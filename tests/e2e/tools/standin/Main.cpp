@@ -30,7 +30,7 @@
 //                                      (if it was not yet) and answered
 //   plan refuse add|delete N           the Nth add (delete) answers FALSE and is not carried out
 //   plan takefalse N                   the Nth add is taken but answers FALSE
-//   plan slow add|modify|delete N MS   the Nth call of that kind waits MS ms before it is
+//   plan slow add|modify|delete N MS   the Nth call of that kind waits MS ms more before it is
 //                                      carried out ('slow', then 'slow_done'), serving all else
 //   plan late N MS                     the Nth add answers FALSE (rule late) and is carried out
 //                                      MS ms later or before that window's next call, whichever
@@ -42,8 +42,9 @@
 //                                      every WM_DESTROYCLIPBOARD is logged
 //   restart [sent]                     forgets every icon and broadcasts TaskbarCreated, as a
 //                                      shell that started again; logs the icons it forgot.
-//                                      Posted, or with `sent` sent as notifications, which a
-//                                      program waiting in a call of its own handles at once
+//                                      Posted, or with `sent` sent without waiting (each
+//                                      window's answer logged as 'sent'), which a program
+//                                      waiting in a call of its own handles at once
 //   watchboxes PID                     logs each dialog window (#32770) of that process as it
 //                                      appears ('box_opened') and goes ('box_closed'); 0: none
 //   icons                              logs the icons up (hwnd, uid, whether the window lives)

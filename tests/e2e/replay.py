@@ -75,9 +75,10 @@ FACTS = ('exit_code', 'calls', 'call_times', 'clipboard_written', 'clipboard_tex
 FAULTS = ('add refused', 'add reply lost', 'delete refused', 'slow call', 'add late')
 # How far a time under Wine may lie from the fake's, beyond the time the replay itself held the
 # program or took to act on what it saw (docs/building.md, the replay, says how it was measured):
-# Wine never came earlier than the fake (100 ms for the timer's grain), and later by the
-# process's start (about 130 ms), a box's making (about 100 ms more) and a loaded machine's
-# delays, 410 ms at most over 419 times measured with six sessions side by side.
+# over 2,648 times of 924 runs, twelve sessions side by side, Wine never came earlier than the
+# fake (100 ms for the timer's grain) and came later by the process's start (median 130 ms), a
+# box's making and closing, and a loaded machine's delays: 420 ms at the 99.9th percentile,
+# 512 ms at most; half as much again for a slower machine.
 EARLY_MS, LATE_MS = 100, 750
 CLIPBOARD = ('clipboard', 0, False)
 EXIT_CLOSED = 6  # the README's exit code for a close or the end of the session

@@ -847,6 +847,9 @@ def roads(entry):
                 out.add('a posted close behind a queued tray code')
     for f in entry['replay']['faults']:
         out.add('%s %s' % (f['rule'], f['message']))
+        # Longer than the times' tolerance: a slow call's time the fake lost would show.
+        if f['rule'] == 'slow' and f['ms'] > LATE_MS + 250:
+            out.add('a slow %s of over %d ms' % (f['message'], LATE_MS + 250))
     return out
 
 

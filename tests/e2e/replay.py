@@ -5,7 +5,7 @@ the program did there with what it did on the fake.
     python3 tests/e2e/replay.py COUNT [SEED] [--locale zh|en|hi] [--max-ms MS] [--limit N]
     python3 tests/e2e/replay.py --only SEED:INDEX:CODEPAGE
     python3 tests/e2e/replay.py --sample [FILE]
-    python3 tests/e2e/replay.py --choose-sample COUNT SEED [--per-code-page N]
+    python3 tests/e2e/replay.py --choose-sample COUNT SEED [--keys N]
 
 schedule_export (build/native) draws COUNT schedules from SEED in each locale's code page (zh 936,
 en 1252, hi 65001), runs each on the fake and writes its facts and the plan below; the schedules
@@ -16,11 +16,16 @@ reused for all of that locale's schedules, against the stand-in shell:
   the program's Nth call of a kind while the replay acts (a tray code or a close sent is handled
   inside that call, one posted at the next pump, as on the fake), before it carries the call out
   (plan holdbefore: a happening before the call took effect; a call sent meanwhile is carried
-  out after it) or once it has (plan hold); the help's box found open; the program's windows
-  found (its start wait); or before the start;
-- a call's fault is the stand-in's plan for that call (plan refuse, plan takefalse); a missing
-  tray is `refuse all` until the shell restarts; a restart's TaskbarCreated is sent as
-  notifications, as a shell broadcasts it;
+  out after it), once it has (plan hold), or both, one hold after the other: the replay keys its
+  holds by message, number and before or after; the stand-in owns the clipboard and holds the
+  WM_DESTROYCLIPBOARD the program's EmptyClipboard sends it (plan clipboardhold: a happening
+  during the clipboard write); the help's box found open (the stand-in logs our dialogs as they
+  come and go); the program's windows found (its start wait); or before the start;
+- a call's fault is the stand-in's plan for that call (plan refuse, plan takefalse, plan slow:
+  the call waits its time before it is carried out, plan late: an add answered FALSE and carried
+  out after its time or before that window's next call); a missing tray is `refuse all` until
+  the shell restarts; a restart's TaskbarCreated is sent as notifications, as a shell
+  broadcasts it; the user's OK comes the schedule's time after the box opened;
 - the replay plays the shell: a tray code reaches the program only while the stand-in holds its
   icon, and a balloon's codes only while that icon's balloon shows, which 0x403-0x405 end;
 - another copy is a window with our caption (wintool makewindow); the clipboard held is a
@@ -28,17 +33,22 @@ reused for all of that locale's schedules, against the stand-in shell:
   demonstration's Notepad among them (windir names the probe's folder); a command that cannot
   start names no file.
 
-The facts read back: the exit code, the shell calls in order (message, which record, answer),
-whether the clipboard was written, the starts of each click command and whether the help's box
-opened. A difference prints the schedule, both sides' facts and the command that replays that
-schedule alone; the exit status is 1 when any schedule differed.
+The facts read back, compared exactly: the exit code, the shell calls in order (message, which
+record, answer), whether the clipboard was written and its text, the starts of each click
+command, whether the help's box opened and how it closed, the icons of ours the shell holds at
+the end; within EARLY_MS/LATE_MS and the time the replay held the program: when each call was
+carried out and when the box closed, from the program's start. A difference prints the
+schedule, both sides' facts and the command that replays that schedule alone; the exit status
+is 1 when any schedule differed.
 """
 
 import argparse
+import io
 import json
 import os
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -46,7 +56,7 @@ sys.path.insert(0, HERE)
 
 import harness  # noqa: E402
 import tipball as tb  # noqa: E402
-from harness import HarnessError, WM_CLOSE  # noqa: E402
+from harness import HarnessError, WM_CLOSE, WM_COMMAND  # noqa: E402
 
 EXPORT = os.path.join(harness.REPO, 'build', 'native', 'tests', 'unit', 'schedule_export')
 CODE_PAGES = {'zh': 936, 'en': 1252, 'hi': 65001}
@@ -60,8 +70,20 @@ BALLOON_CODES = range(0x402, 0x406)
 # gives up waiting (launch.exe kills it then).
 RUN_SLACK_S = 40
 ANCHOR_WAIT_S = 30
-FACTS = ('exit_code', 'calls', 'clipboard_written', 'command_starts', 'notepad_starts',
-         'box_opened')
+FACTS = ('exit_code', 'calls', 'call_times', 'clipboard_written', 'clipboard_text',
+         'command_starts', 'notepad_starts', 'box_opened', 'boxes', 'box_times', 'icons_at_end')
+FAULTS = ('add refused', 'add reply lost', 'delete refused', 'slow call', 'add late')
+# How far a time under Wine may lie from the fake's, beyond the time the replay itself held the
+# program or took to act on what it saw (docs/building.md, the replay, says how it was measured):
+# over 2,648 times of 924 runs, twelve sessions side by side, Wine never came earlier than the
+# fake (100 ms for the timer's grain) and came later by the process's start (median 130 ms), a
+# box's making and closing, and a loaded machine's delays: 420 ms at the 99.9th percentile,
+# 512 ms at most; half as much again for a slower machine.
+EARLY_MS, LATE_MS = 100, 750
+CLIPBOARD = ('clipboard', 0, False)
+EXIT_CLOSED = 6  # the README's exit code for a close or the end of the session
+# A box whose window goes this close to its process's end went with the process.
+BOX_ENDED_MS = 30  # the hold of the clipboard owner's WM_DESTROYCLIPBOARD
 
 
 class Ended(Exception):
@@ -112,8 +134,11 @@ class ScheduleRun:
         self.schedule = entry['schedule']
         self.plan = entry['replay']
         self.notes = []
-        self.holds = []  # (nim, n) held now, innermost last
-        self.handled_holds = set()  # hold records seen: (nim, n)
+        self.holds = []  # (nim, n, before) held now, innermost last; CLIPBOARD among them
+        self.handled_holds = set()  # hold records seen: (nim, n, before)
+        self.held_ms = []  # (start, end) of each hold of the replay's, tools' clock
+        self.ok_pressed = set()  # boxes the replay's OK step pressed
+        self.sent = []  # (hwnd, msg) of a restart's broadcast the program is to answer
         self.copies = []  # (report, tool) of the copies' windows still there, oldest first
         self.holder = None
         self.launch = None
@@ -141,7 +166,27 @@ class ScheduleRun:
             since=since, what='stand-in command %r' % line)
 
     def send(self, hwnd, msg, wparam=0, lparam=0):
-        self.command('send %d %d %d %d' % (hwnd, msg, wparam, lparam), wait=False)
+        # Sent without waiting for the answer: the stand-in goes on serving the program's calls
+        # and the replay's commands while the program handles it (a box opened inside).
+        self.command('sendasync %d %d %d %d' % (hwnd, msg, wparam, lparam))
+
+    def settle(self, since):
+        """Waits until the program has handled a restart's TaskbarCreated (its re-add, a slow
+        one among them), as it has on the fake before the next happening: each answer back,
+        unless the program waits for something the replay holds (a held call, the clipboard's
+        owner), opened the box or ended."""
+        def done():
+            records = self.shell.log(since)
+            answered = {(r['hwnd'], r['msg']) for r in records if r['event'] == 'sent'}
+            if all(s in answered for s in self.sent):
+                return True
+            return any(r['event'] in ('hold', 'box_opened') or
+                       (r['event'] == 'clipboard_destroyed' and r['hold']) for r in records)
+        try:
+            self.wait(done, 'the program to handle what was sent to it')
+        except Ended:
+            pass
+        self.sent = []
 
     def post(self, hwnd, msg, wparam=0, lparam=0):
         self.command('post %d %d %d %d' % (hwnd, msg, wparam, lparam))
@@ -164,10 +209,19 @@ class ScheduleRun:
         for fault in self.plan['faults']:
             if fault['rule'] == 'takefalse':
                 self.command('plan takefalse %d' % fault['nth'])
+            elif fault['rule'] in ('slow', 'late'):
+                continue
             else:
                 self.command('plan refuse %s %d' % (fault['message'], fault['nth']))
-        for (message, nth), before in sorted(held_calls(self.plan).items()):
+        for fault in self.plan['faults']:
+            if fault['rule'] == 'slow':
+                self.command('plan slow %s %d %d' % (fault['message'], fault['nth'], fault['ms']))
+            elif fault['rule'] == 'late':
+                self.command('plan late %d %d' % (fault['nth'], fault['ms']))
+        for message, nth, before in sorted(held_calls(self.plan)):
             self.command('plan %s %s %d' % ('holdbefore' if before else 'hold', message, nth))
+        if any(st['anchor']['kind'] == 'clipboard' for st in self.plan['steps']):
+            self.command('plan clipboardhold')
         starts = self.schedule['click_start'] == 'starts'
         # The click commands: the request's own, and the demonstration's Notepad in windir.
         self.command_folder = self.probe_folder('command')
@@ -181,7 +235,9 @@ class ScheduleRun:
                     dst.write(src.read())
         # A command that cannot start names a file that is not there.
         self.click_command = '"%s"' % harness.win_path(self.command_probe)
-        self.clipboard_put = s.wintool('setclipboard', tb.CLIPBOARD_BEFORE)['ok']
+        # The stand-in owns the clipboard: emptying it waits for the stand-in's
+        # WM_DESTROYCLIPBOARD, where the replay can act.
+        self.clipboard_put = self.command('clipboard own ' + tb.CLIPBOARD_BEFORE)['ok']
         if self.schedule['clipboard_held']:
             self.holder = s.make_window('clipboard holder', seconds=600, hold_clipboard=True)
         self.known_windows = {w['hwnd'] for w in s.windows()}
@@ -194,7 +250,7 @@ class ScheduleRun:
             self.post(report['hwnd'], WM_CLOSE)
             tool.result()
         self.copies, self.holder = [], None
-        for line in ('answer shell', 'refuse 0', 'takefalse 0', 'plan reset'):
+        for line in ('answer shell', 'refuse 0', 'takefalse 0', 'plan reset', 'watchboxes 0'):
             self.command(line)
 
     # ----- what the harness sees -----
@@ -230,13 +286,22 @@ class ScheduleRun:
         for w in mine:
             if w['class'] == APP_CLASS:
                 self.app, self.pid = w['hwnd'], w['pid']
+                self.watch_boxes()
             else:
                 self.host = w['hwnd']
         return self.app and self.host
 
-    def hold_record(self, nim, n):
+    def watch_boxes(self):
+        if self.pid and not getattr(self, 'watching', None):
+            self.watching = self.pid
+            self.command('watchboxes %d' % self.pid)
+
+    def hold_record(self, nim, n, before):
+        if (nim, n, before) == CLIPBOARD:
+            return next((r for r in self.records() if r['event'] == 'clipboard_destroyed' and
+                         r['hold']), None)
         return next((r for r in self.records() if r['event'] == 'hold' and r['nim'] == nim and
-                     r['n'] == n), None)
+                     r['n'] == n and r['before'] == before), None)
 
     def icon_held(self):
         """The stand-in holds our icon now."""
@@ -247,13 +312,17 @@ class ScheduleRun:
 
     def balloon_shows(self):
         """The add that put our icon up carried a balloon, and no code has ended it since."""
-        last = None
+        last = late = None
         records = self.records()
         for i, r in enumerate(records):
             if r['event'] == 'copydata' and r['nim'] == harness.NIM_ADD and r['hwnd'] == self.host:
                 taken = r['rule'] == 'takefalse' or (r['rule'] == 'shell' and r['answer'])
                 if taken:
                     last = (i, r)
+                elif r['rule'] == 'late':
+                    late = r
+            elif r['event'] == 'late_taken' and r['hwnd'] == self.host and late:
+                last, late = (i, late), None  # its balloon shows from when the shell took it
         if last is None:
             return False
         return last[0] > self.balloon_ended_at and last[1]['info'] != ''
@@ -261,23 +330,35 @@ class ScheduleRun:
     # ----- holds -----
 
     def release(self):
-        nim, n = self.holds.pop()
+        key = self.holds.pop()
+        nim, n, before = key
         self.command('release')
-        self.shell.wait_for(
-            lambda rs: next((r for r in rs if r['event'] == 'released' and r['nim'] == nim and
-                             r['n'] == n), None), since=self.launch, what='the held reply to go')
+        if key == CLIPBOARD:
+            ended = lambda r: r['event'] == 'clipboard_released'  # noqa: E731
+        else:
+            ended = lambda r: (r['event'] == 'released' and r['nim'] == nim and  # noqa: E731
+                               r['n'] == n and r.get('before') == before)
+        done = self.shell.wait_for(lambda rs: next((r for r in rs if ended(r)), None),
+                                   since=self.launch, what='the held reply to go')
+        held = self.hold_record(nim, n, before)
+        self.held_ms.append((held['t'], done['t']))
 
-    def reach(self, open_calls):
+    def reach(self, open_calls, clipboard=False):
         """Lets go of the holds the step does not come inside, then waits for the ones it does."""
-        wanted = [(NIMS[m], n) for m, n in open_calls]
+        wanted = [(NIMS[m], n, stage == 'before') for m, n, stage in open_calls]
+        if clipboard:
+            wanted.append(CLIPBOARD)
         while self.holds and (len(self.holds) > len(wanted) or
                               self.holds != wanted[:len(self.holds)]):
             self.release()
-        for nim, n in wanted[len(self.holds):]:
-            self.wait(lambda: self.hold_record(nim, n),
-                      'the hold of %s #%d' % (NIM_NAMES[nim], n))
-            self.holds.append((nim, n))
-            self.handled_holds.add((nim, n))
+        for key in wanted[len(self.holds):]:
+            nim, n, before = key
+            self.wait(lambda: self.hold_record(nim, n, before),
+                      'the clipboard owner\'s WM_DESTROYCLIPBOARD' if key == CLIPBOARD else
+                      'the hold of %s #%d %s it took effect'
+                      % (NIM_NAMES[nim], n, 'before' if before else 'after'))
+            self.holds.append(key)
+            self.handled_holds.add(key)
             self.learn_host()
 
     def learn_host(self):
@@ -289,23 +370,45 @@ class ScheduleRun:
     # ----- the steps -----
 
     def find_box(self):
-        box = self.s.wintool('dialog', tb.HELP_CAPTION, '--wait', '500')
-        if box.get('found') and box.get('pid') in (self.pid, None):
-            return box
-        return None
+        """The help's box open now, as the stand-in saw it come: its 'box_opened' record."""
+        self.learn_windows()
+        self.watch_boxes()
+        opened = {}
+        for r in self.records():
+            if r['event'] == 'box_opened' and r['pid'] == self.pid:
+                opened[r['hwnd']] = r
+            elif r['event'] == 'box_closed':
+                opened.pop(r['hwnd'], None)
+        return next(iter(opened.values()), None)
 
     def step(self, step):
         anchor = step['anchor']['kind']
-        self.reach(step['open'])
+        if (step.get('happening') or {}).get('kind') in FAULTS:
+            return  # the stand-in's plan plays it
+        self.reach(step['open'], clipboard=anchor == 'clipboard')
         if anchor == 'windows':
             self.wait(self.learn_windows, "the program's windows")
         if anchor in ('box', 'ok') and self.box is None:
             box = self.wait(self.find_box, "the help's box")
             self.box, self.box_seen = box['hwnd'], True
         if anchor == 'ok':
-            self.s.wintool('press', self.box, tb.IDOK)
+            # The user reads the box for as long as the schedule says before pressing OK.
+            opened = next(r for r in self.records() if r['event'] == 'box_opened' and
+                          r['hwnd'] == self.box)
+            left = opened['t'] + self.schedule['box_ok_after'] - harness.now_ms()
+            if left > 0:
+                time.sleep(left / 1000.0)
+            self.ok_pressed.add(self.box)
+            # The stand-in presses it: at once, where a tool would take its start-up's time.
+            self.post(self.box, WM_COMMAND, tb.IDOK)
             self.box = None
             return
+        if anchor in ('windows', 'box'):
+            # The fake acts at the event itself; the replay once it has seen it.
+            seen = self.launch_t0 if anchor == 'windows' else next(
+                r['t'] for r in self.records() if r['event'] == 'box_opened' and
+                r['hwnd'] == self.box)
+            self.held_ms.append((seen, harness.now_ms()))
         self.act(step['happening'], step['text'])
 
     def our_windows(self, h, box_first):
@@ -317,6 +420,12 @@ class ScheduleRun:
         return [w for w in windows if w]
 
     def act(self, h, text):
+        since = self.shell.position()
+        self.play(h, text)
+        if self.sent:
+            self.settle(since)
+
+    def play(self, h, text):
         kind, shell = h['kind'], self.shell
         if kind in ('tray code', 'tray code queued'):
             code = h['code']
@@ -335,7 +444,9 @@ class ScheduleRun:
             if self.tray_missing:
                 self.command('refuse 0')
                 self.tray_missing = False
-            self.command('restart sent')
+            message = self.command('restart sent')['message']
+            self.learn_windows()
+            self.sent += [(w, message) for w in (self.host, self.app) if w]
         elif kind in ('close sent', 'close posted'):
             self.learn_windows()
             window = self.host if h['to_host'] else self.app
@@ -361,7 +472,7 @@ class ScheduleRun:
                 report, tool = self.copies.pop(0)
                 self.post(report['hwnd'], WM_CLOSE)
                 tool.result()
-        elif kind in ('add refused', 'add reply lost', 'delete refused'):
+        elif kind in FAULTS:
             pass  # planned with the stand-in before the start
         else:
             raise HarnessError('the replay cannot play %s' % text)
@@ -376,6 +487,7 @@ class ScheduleRun:
             for step in [st for st in steps if st['anchor']['kind'] == 'start']:
                 self.act(step['happening'], step['text'])
             timeout = self.entry['fake']['ms'] / 1000.0 + RUN_SLACK_S
+            self.launch_t0 = harness.now_ms()
             self.launch = tb.start(s, argument_string(self.schedule, self.click_command),
                                    timeout=timeout,
                                    windows_env={'windir': harness.win_path(self.windir)})
@@ -399,9 +511,9 @@ class ScheduleRun:
         quiet_since = time.monotonic()
         while self.running() and time.monotonic() < deadline:
             pending = [r for r in self.records() if r['event'] == 'hold' and
-                       (r['nim'], r['n']) not in self.handled_holds]
+                       (r['nim'], r['n'], r['before']) not in self.handled_holds]
             for r in pending:
-                self.handled_holds.add((r['nim'], r['n']))
+                self.handled_holds.add((r['nim'], r['n'], r['before']))
                 self.notes.append('the program reached %s #%d, which the fake did not hold'
                                   % (NIM_NAMES[r['nim']], r['n']))
                 self.command('release')
@@ -409,41 +521,71 @@ class ScheduleRun:
                 self.learn_host()
                 box = self.find_box() if self.pid else None
                 if box:
-                    self.box_seen = True
                     self.notes.append("the help's box was still open: OK pressed")
-                    s = self.s
-                    s.wintool('press', box['hwnd'], tb.IDOK)
+                    self.left_open = getattr(self, 'left_open', set()) | {box['hwnd']}
+                    self.s.wintool('press', box['hwnd'], tb.IDOK)
                 quiet_since = time.monotonic()
             time.sleep(harness.POLL_S)
         self.result = self.s.wait(self.launch)
 
     def facts(self):
         s = self.s
+        self.learn_host()
         process = self.result['processes'][0]
+        t_start = process['t_start']
         records = self.records()
-        calls = []
+        calls, times = [], []
         for r in records:
             if r['event'] != 'copydata' or (self.pid and r['pid'] != self.pid):
                 continue
             calls.append({'message': NIM_NAMES.get(r['nim'], str(r['nim'])),
                           'record': record_name(r, s.locale), 'answer': bool(r['answer'])})
+            times.append(r['t_done'] - t_start)
+        boxes, box_times = [], []
+        opened = set()
+        for i, r in enumerate(records):
+            if r['event'] == 'box_opened' and r['pid'] == self.pid:
+                opened.add(r['hwnd'])
+            elif r['event'] == 'box_closed' and r['hwnd'] in opened:
+                # A box that goes as the process ends went with it: after the program's last
+                # call (the stand-in looks for boxes before each call) and within its poll of
+                # 10 ms of the end.
+                ended = (process['t_end'] is not None and
+                         r['t'] >= process['t_end'] - BOX_ENDED_MS and
+                         not any(c['event'] == 'copydata' and c['pid'] == self.pid
+                                 for c in records[i:]))
+                how = ('left open' if r['hwnd'] in getattr(self, 'left_open', ()) else
+                       'ok' if r['hwnd'] in self.ok_pressed else
+                       'ended with the program' if ended else 'close')
+                boxes.append(how)
+                box_times.append(r['t'] - t_start)
+        icons = sorted(i['uid'] for i in self.command('icons')['icons']
+                       if self.host and i['hwnd'] == self.host)
         if self.holder:
             report, tool = self.holder
             self.post(report['hwnd'], WM_CLOSE)
             tool.result()
             self.holder = None
         board = s.wintool('clipboard')
-        written = bytes.fromhex(board.get('unicode_hex') or '') != \
-            tb.CLIPBOARD_BEFORE.encode('utf-16-le')
+        text = bytes.fromhex(board.get('unicode_hex') or '').decode('utf-16-le', 'replace')
+        written = text != tb.CLIPBOARD_BEFORE
         if not self.clipboard_put:
             self.notes.append('the clipboard could not be set before the run')
+        # What the replay held the program for, by the end of each hold.
+        self.wine_held = [(a - t_start, b - t_start) for a, b in self.held_ms]
         return {
             'exit_code': None if process['running'] else process['exit_code'],
             'calls': calls,
+            'call_times': times,
             'clipboard_written': written,
+            'clipboard_text': text if written else None,
             'command_starts': self.starts(self.command_probe),
             'notepad_starts': self.starts(self.notepad_probe),
-            'box_opened': self.box_seen,
+            'box_opened': bool(opened),
+            'boxes': boxes,
+            'box_times': box_times,
+            'icons_at_end': icons,
+            'held': self.wine_held,
         }
 
     def starts(self, probe):
@@ -455,14 +597,14 @@ class ScheduleRun:
 
 
 def held_calls(plan):
-    """The calls the stand-in holds, (message, nth): whether before it carries them out (a
-    happening comes before the call took effect) or once it has."""
-    held = {}
+    """The calls the stand-in holds for the replay's steps, (message, nth, before): before it
+    carries them out (a happening comes before the call took effect) or once it has; one call
+    may be held both ways."""
+    held = set()
     for st in plan['steps']:
         a = st['anchor']
-        if a['kind'] == 'call':
-            key = (a['message'], a['nth'])
-            held[key] = held.get(key, False) or a.get('before', False)
+        if a['kind'] == 'call' and (st.get('happening') or {}).get('kind') not in FAULTS:
+            held.add((a['message'], a['nth'], bool(a.get('before'))))
     return held
 
 
@@ -481,38 +623,101 @@ def record_name(r, locale):
 
 
 def fake_facts(entry):
-    fake = entry['fake']
-    return {k: fake[k] for k in FACTS}
+    """The facts of the replay's version of the schedule on the fake (the held answers taking no
+    time), as the replay reads them under Wine."""
+    return outcome_facts(entry['replay']['fake'])
 
 
-def squeezed(calls):
-    """The calls with each run of one retry repeated (a question the shell says no to, and the
-    add after it) kept once: how many retries fit into a display time is the clock's doing,
-    which the fake counts exactly and Wine to a try or so."""
+def outcome_facts(fake):
+    return {
+        'exit_code': fake['exit_code'],
+        'calls': [{k: c[k] for k in ('message', 'record', 'answer')} for c in fake['calls']],
+        'call_times': [c['ms'] for c in fake['calls']],
+        'clipboard_written': fake['clipboard_written'],
+        'clipboard_text': fake['clipboard_text'],
+        'command_starts': fake['command_starts'],
+        'notepad_starts': fake['notepad_starts'],
+        'box_opened': fake['box_opened'],
+        'boxes': [b['how'] for b in fake['boxes']],
+        'box_times': [b['ms'] for b in fake['boxes']],
+        'icons_at_end': fake['icons_at_end'],
+    }
+
+
+def kept(calls):
+    """The indexes of the calls with each run of one retry repeated (a question the shell says
+    no to, and the add after it) kept once: how many retries fit into a display time is the
+    clock's doing, which the fake counts exactly and Wine to a try or so."""
     out = []
-    for call in calls:
-        out.append(call)
-        if len(out) >= 4 and out[-4:-2] == out[-2:] and out[-2]['message'] == 'modify':
+    for i, call in enumerate(calls):
+        out.append(i)
+        if len(out) >= 4 and [calls[k] for k in out[-4:-2]] == [calls[k] for k in out[-2:]] \
+                and calls[out[-2]]['message'] == 'modify':
             del out[-2:]
     return out
 
 
+def squeezed(calls):
+    return [calls[i] for i in kept(calls)]
+
+
+def time_off(fake_ms, wine_ms, held):
+    """How far a time under Wine lies outside what the fake's time allows: EARLY_MS earlier,
+    LATE_MS later and as much again as the replay held the program before it; 0 when inside."""
+    allowance, reached = 0, None
+    for start, end in sorted(held):  # their union up to the Wine time
+        start, end = max(start, reached or start), min(end, wine_ms)
+        if end > start:
+            allowance += end - start
+            reached = end
+    if wine_ms < fake_ms - EARLY_MS:
+        return wine_ms - (fake_ms - EARLY_MS)
+    if wine_ms > fake_ms + allowance + LATE_MS:
+        return wine_ms - (fake_ms + allowance + LATE_MS)
+    return 0
+
+
+def timed_pairs(fake, wine, key):
+    """(fake ms, wine ms) of the calls or boxes both have, as compared."""
+    if key == 'call_times':
+        return [(fake[key][i], wine[key][k])
+                for i, k in zip(kept(fake['calls']), kept(wine['calls']))]
+    return list(zip(fake[key], wine[key]))
+
+
 def differences(fake, wine):
-    return [k for k in FACTS if (squeezed(fake[k]) != squeezed(wine[k]) if k == 'calls'
-                                 else fake[k] != wine[k])]
+    out = []
+    for k in FACTS:
+        if k in ('call_times', 'box_times'):
+            if any(time_off(f, w, wine.get('held', [])) for f, w in timed_pairs(fake, wine, k)):
+                out.append(k)
+        elif k == 'calls':
+            if squeezed(fake[k]) != squeezed(wine[k]):
+                out.append(k)
+        elif fake[k] != wine[k]:
+            out.append(k)
+    return out
 
 
-def show_calls(calls):
-    calls = squeezed(calls)
-    return ', '.join('%s %s %s' % (c['message'], c['record'], 'TRUE' if c['answer'] else 'FALSE')
-                     for c in calls) or 'none'
+def show_calls(calls, times=None):
+    shown = []
+    for i in kept(calls):
+        c = calls[i]
+        shown.append('%s %s %s%s' % (c['message'], c['record'], 'TRUE' if c['answer'] else 'FALSE',
+                                     ' @%d' % times[i] if times else ''))
+    return ', '.join(shown) or 'none'
 
 
 def show_facts(facts):
-    return ('exit %s; calls: %s; clipboard %s; command started %d, Notepad %d; box %s'
-            % (facts['exit_code'], show_calls(facts['calls']),
-               'written' if facts['clipboard_written'] else 'untouched', facts['command_starts'],
-               facts['notepad_starts'], 'opened' if facts['box_opened'] else 'never opened'))
+    boxes = ', '.join('%s @%d' % (how, ms) for how, ms in zip(facts['boxes'], facts['box_times']))
+    return ('exit %s; calls: %s; clipboard %s; command started %d, Notepad %d; box %s; icons '
+            'at the end %s'
+            % (facts['exit_code'], show_calls(facts['calls'], facts.get('call_times')),
+               'written %r' % facts['clipboard_text'] if facts['clipboard_written']
+               else 'untouched', facts['command_starts'], facts['notepad_starts'],
+               'closed by ' + boxes if boxes else
+               ('opened' if facts['box_opened'] else 'never opened'),
+               facts['icons_at_end'] or 'none'))
 
 
 def report_difference(entry, fake, wine, notes, out):
@@ -526,6 +731,9 @@ def report_difference(entry, fake, wine, notes, out):
         print('  replay: ' + note, file=out)
     print('  fake: ' + show_facts(fake), file=out)
     print('  wine: ' + show_facts(wine), file=out)
+    if wine.get('held'):
+        print('  wine: the replay held the program %s' % ', '.join(
+            'from %d to %d' % span for span in wine['held']), file=out)
     print('  alone: bash scripts/replay.sh --only %s' % key, file=out)
 
 
@@ -537,29 +745,54 @@ SAMPLE = os.path.join(HERE, 'replay_sample.txt')
 def plan_text(entry):
     """The replay's plan in one line: each step as #NUMBER@ANCHOR, a held call's anchor as
     add2- (held before it took effect) or add2+ (after), the calls held then in brackets when
-    they are more than the anchor; the OK as ok; then the stand-in's faults."""
-    def call(message, nth):
-        return '%s%d' % (message, nth)
+    they are more than the anchor; the OK as ok, the clipboard owner's hold as clipboard; then
+    the stand-in's faults, slow and late ones with their ms."""
+    def call(message, nth, before):
+        return '%s%d%s' % (message, nth, '-' if before else '+')
     steps = []
     for st in entry['replay']['steps']:
         a = st['anchor']
         where = a['kind']
         if where == 'call':
-            where = call(a['message'], a['nth']) + ('-' if a.get('before') else '+')
-        opened = [call(m, n) for m, n in st['open']]
-        if opened and opened != [call(a['message'], a['nth'])]:
+            where = call(a['message'], a['nth'], a.get('before'))
+        opened = [call(m, n, stage == 'before') for m, n, stage in st['open']]
+        if opened and opened != [where]:
             where += '(%s)' % ','.join(opened)
         steps.append(where if where == 'ok' else '#%d@%s' % (st['number'], where))
-    faults = ['%s:%s' % (f['rule'], call(f['message'], f['nth']))
+    faults = ['%s:%s%d%s' % (f['rule'], f['message'], f['nth'],
+                             '=%d' % f['ms'] if f['rule'] in ('slow', 'late') else '')
               for f in entry['replay']['faults']]
     return ' '.join(steps or ['start']) + (' | ' + ' '.join(faults) if faults else '')
 
 
+def plan_change(recorded, now):
+    """What changed between two plans, word by word: the steps and faults gone and come."""
+    import difflib
+    a, b = recorded.split(), now.split()
+    out = []
+    for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, a, b).get_opcodes():
+        if op in ('replace', 'delete'):
+            out.append('was ' + ' '.join(a[i1:i2]))
+        if op in ('replace', 'insert'):
+            out.append('now ' + ' '.join(b[j1:j2]))
+    return '; '.join(out)
+
+
+def where(anchor):
+    """Where a step comes, in the words of the sample's roads."""
+    if anchor['kind'] == 'call':
+        return 'inside %s held %s it took effect' % (anchor['message'], 'before' if
+                                                      anchor.get('before') else 'after')
+    return {'start': 'before the start', 'windows': 'in the start wait', 'box': 'in the box',
+            'clipboard': 'during the clipboard write', 'ok': 'at the OK'}[anchor['kind']]
+
+
 def roads(entry):
-    """The roads of the program and of the replay a kept schedule takes, for the sample's
-    choice."""
+    """The roads of the program and of the replay a kept schedule takes, and the pairs of them
+    that matter, for the sample's choice."""
     s, fake = entry['schedule'], entry['fake']
-    out = {'exit %d' % fake['exit_code'], 'arguments: ' + s['arguments']}
+    road = 'arguments: ' + s['arguments']
+    out = {'exit %d' % fake['exit_code'], road, 'exit %d on %s' % (fake['exit_code'], road)}
     if fake['box_opened']:
         out.add("the help's box")
     if fake['notepad_starts']:
@@ -568,62 +801,95 @@ def roads(entry):
         out.add('the click command started')
     if fake['clipboard_written']:
         out.add('the clipboard written')
-    for flag, road in (('clipboard_held', 'the clipboard held'),
+    if fake['icons_at_end']:
+        out.add('an icon left with the shell')
+    for flag, name in (('clipboard_held', 'the clipboard held'),
                        ('tray_missing', 'no tray at the start')):
         if s[flag]:
-            out.add(road)
+            out |= {name, '%s on %s' % (name, road)}
     if s['click_start'] != 'starts':
-        out.add('a click command that cannot start')
+        out |= {'a click command that cannot start',
+                'a click command that cannot start on ' + road}
     closes = ('close sent', 'close posted', 'taskkill', 'session end')
-    for st in entry['replay']['steps']:
+    steps = entry['replay']['steps']
+    stages = {}
+    for st in steps:
         a, h = st['anchor'], st.get('happening') or {}
         kind = h.get('kind')
         if a['kind'] == 'ok':
             out.add("the box's OK")
-        elif a['kind'] == 'box':
-            out.add('a close in the box' if kind in closes else 'a happening in the box')
-        elif a['kind'] == 'call' and kind and kind not in ('add refused', 'add reply lost',
-                                                          'delete refused'):
-            out.add('a happening inside %s %s held %s it took effect'
-                    % ('an' if a['message'] == 'add' else 'a', a['message'],
-                       'before' if a.get('before') else 'after'))
+            continue
+        if kind in FAULTS:
+            continue
+        # Each happening where it comes: a restart inside each call, copies in each phase.
+        out.add('%s %s' % (kind, where(a)))
+        if a['kind'] == 'call':
+            stages.setdefault((a['message'], a['nth']), set()).add(bool(a.get('before')))
             if a['message'] == 'add' and a['nth'] == 1 and a.get('before') and \
                     kind.startswith('tray code'):
                 out.add('a tray code before the first icon was up')
-        if kind == 'shell restart':
-            out.add('a shell restart')
-        elif kind in closes:
+        if kind in closes:
             out.add(kind)
-        elif kind == 'copy appears':
-            out.add('another copy')
+    if any(len(both) == 2 for both in stages.values()):
+        out.add('one call held both before and after it took effect')
+    # A close posted behind a balloon's time-out or click queued in the same wait: which the
+    # program takes first decides how it ends.
+    for i, st in enumerate(steps):
+        h = st.get('happening') or {}
+        if h.get('kind') != 'tray code queued' or h['code'] & 0xFFFF not in (0x404, 0x405):
+            continue
+        for later in steps[i + 1:]:
+            if later['anchor'] != st['anchor']:
+                break
+            # The code reached the program first: the run did not end by the close.
+            if (later.get('happening') or {}).get('kind') in ('close posted', 'taskkill') and \
+                    fake['exit_code'] != EXIT_CLOSED:
+                out.add('a posted close behind a queued tray code')
     for f in entry['replay']['faults']:
         out.add('%s %s' % (f['rule'], f['message']))
+        # Longer than the times' tolerance: a slow call's time the fake lost would show.
+        if f['rule'] == 'slow' and f['ms'] > LATE_MS + 250:
+            out.add('a slow %s of over %d ms' % (f['message'], LATE_MS + 250))
     return out
 
 
-def choose_sample(count, seed, work, program, per_code_page):
-    """Chooses the sample from COUNT schedules a code page drawn from SEED: in each code page, at
-    most per_code_page keys, each time the one that covers the most roads not yet covered there
-    for the time its fake run takes; prints the sample file."""
-    print('# chosen by: python3 tests/e2e/replay.py --choose-sample %d %d --per-code-page %d'
-          % (count, seed, per_code_page))
+# The roads every code page covers; the others (pairs of roads, each happening where it comes)
+# once in any code page.
+EACH_CODE_PAGE = ('exit ', 'arguments: ', "the help's box", "the demonstration's Notepad",
+                  'the click command started', 'the clipboard written')
+
+
+def sample_roads(entry):
+    cp = entry['schedule']['code_page']
+    return {'%d: %s' % (cp, r) if r.startswith(EACH_CODE_PAGE) and ' on ' not in r else r
+            for r in roads(entry)}
+
+
+def choose_sample(count, seed, work, program, keys):
+    """Chooses the sample from COUNT schedules a code page drawn from SEED: at most `keys` keys,
+    each time the one that covers the most roads not yet covered for the time its fake run takes;
+    prints the sample file. A sample chosen so must be replayed in full before it is kept."""
+    print('# chosen by: python3 tests/e2e/replay.py --choose-sample %d %d --keys %d'
+          % (count, seed, keys))
+    kept = []
     for locale in ('zh', 'en', 'hi'):
         out = os.path.join(work, 'replay-choose-%s.json' % locale)
         document, _ = export(count, seed, CODE_PAGES[locale], out, program=program)
-        kept = [e for e in document['schedules'] if 'replay' in e]
-        left = set().union(*(roads(e) for e in kept))
-        chosen = []
-        while left and len(chosen) < per_code_page:
-            best = max(kept, key=lambda e: (len(roads(e) & left) / (e['fake']['ms'] + 3000.0),
-                                            -e['index']))
-            if not roads(best) & left:
-                break
-            chosen.append(best)
-            left -= roads(best)
-        for e in sorted(chosen, key=lambda e: e['index']):
-            print('%s  %s' % (e['key'], plan_text(e)))
-        if left:
-            print('# %d: not covered: %s' % (CODE_PAGES[locale], '; '.join(sorted(left))))
+        kept += [e for e in document['schedules'] if 'replay' in e]
+    covers = {e['key']: sample_roads(e) for e in kept}
+    left = set().union(*covers.values())
+    chosen = []
+    while left and len(chosen) < keys:
+        best = max(kept, key=lambda e: (len(covers[e['key']] & left) / (e['fake']['ms'] + 3000.0),
+                                        -e['index']))
+        if not covers[best['key']] & left:
+            break
+        chosen.append(best)
+        left -= covers[best['key']]
+    for e in sorted(chosen, key=lambda e: (e['schedule']['code_page'], e['index'])):
+        print('%s  %s' % (e['key'], plan_text(e)))
+    if left:
+        print('# not covered: %s' % '; '.join(sorted(left)))
 
 
 def read_sample(path):
@@ -649,25 +915,48 @@ def export_sample(sample, work, program):
         if 'replay' not in entry:
             moved.append('MOVED  %s: the export drops it now: %s' % (key, entry['dropped']))
         elif plan_text(entry) != recorded:
-            moved.append('MOVED  %s: its replay plan is now\n    %s\n  recorded with the key:\n'
-                         '    %s' % (key, plan_text(entry), recorded))
+            moved.append('MOVED  %s: its replay plan changed: %s\n  now:      %s\n'
+                         '  recorded: %s' % (key, plan_change(recorded, plan_text(entry)),
+                                             plan_text(entry), recorded))
         else:
             plans.setdefault(LOCALE_OF[code_page], []).append(entry)
             continue
+        if 'replay' in entry:
+            # Replayed all the same: whether Wine agrees with the fake's new facts.
+            plans.setdefault(LOCALE_OF[code_page], []).append(entry)
         moved[-1] += ('\n  the fake\'s facts for this schedule moved: %s\n  schedule: %s'
-                      % (show_facts(fake_facts(entry)),
+                      % (show_facts(outcome_facts(entry['fake'])),
                          entry['schedule']['text'].replace('\n', '\n  ')))
     return plans, moved
 
 
 # ----- the replay of many ----------------------------------------------------------------------
 
-def replay_locale(locale, entries, args, tally):
-    session = harness.Session(locale, exe_dir=args.exe_dir, work_dir=args.work_dir)
+class Tally:
+    """The counts of a replay and its printing, shared by the sessions that run side by side."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.counts = {'replayed': 0, 'different': 0, 'errors': 0}
+
+    def add(self, key, text=''):
+        with self.lock:
+            if key:
+                self.counts[key] += 1
+            if text:
+                sys.stdout.write(text)
+                sys.stdout.flush()
+
+    def __getitem__(self, key):
+        return self.counts[key]
+
+
+def replay_locale(locale, entries, args, tally, work_dir=None):
+    session = harness.Session(locale, exe_dir=args.exe_dir, work_dir=work_dir or args.work_dir)
     started = time.monotonic()
     session.open()
-    print('replay [%s]: session up in %.1fs, %d schedules' % (locale, time.monotonic() - started,
-                                                              len(entries)), flush=True)
+    tally.add(None, 'replay [%s]: session up in %.1fs, %d schedules\n'
+              % (locale, time.monotonic() - started, len(entries)))
     try:
         if not session.tipball:
             raise HarnessError('tipball.exe not built in %s' % args.exe_dir)
@@ -677,25 +966,54 @@ def replay_locale(locale, entries, args, tally):
                 run = ScheduleRun(session, entry)
                 wine = run.run()
             except HarnessError as e:
-                tally['errors'] += 1
-                print('ERROR  %s: %s' % (entry['key'], e), flush=True)
-                print('  schedule: ' + entry['schedule']['text'].replace('\n', '\n  '))
-                print('  alone: bash scripts/replay.sh --only %s' % entry['key'], flush=True)
+                tally.add('errors', 'ERROR  %s: %s\n  schedule: %s\n  alone: bash scripts/replay.sh '
+                          '--only %s\n' % (entry['key'], e,
+                                            entry['schedule']['text'].replace('\n', '\n  '),
+                                            entry['key']))
                 continue
             fake = fake_facts(entry)
-            tally['replayed'] += 1
+            if args.timing:
+                with open(args.timing, 'a') as f:
+                    f.write(json.dumps({'key': entry['key'], 'fake': fake, 'wine': wine}) + '\n')
             if differences(fake, wine):
-                tally['different'] += 1
-                report_difference(entry, fake, wine, run.notes, sys.stdout)
-            elif args.verbose:
-                print('same  %s (%.1fs): %s' % (entry['key'], time.monotonic() - t,
-                                                show_facts(wine)), flush=True)
-            sys.stdout.flush()
+                out = io.StringIO()
+                report_difference(entry, fake, wine, run.notes, out)
+                tally.add('replayed')
+                tally.add('different', out.getvalue())
+            else:
+                tally.add('replayed', 'same  %s (%.1fs): %s\n'
+                          % (entry['key'], time.monotonic() - t, show_facts(wine))
+                          if args.verbose else '')
     finally:
         stragglers = session.close()
     if stragglers:
-        tally['errors'] += 1
-        print('ERROR  [%s] processes left running, killed: %s' % (locale, stragglers))
+        tally.add('errors', 'ERROR  [%s] processes left running, killed: %s\n'
+                  % (locale, stragglers))
+
+
+def replay_all(plans, args, tally):
+    """Each locale's schedules in sessions of their own, side by side: --jobs sessions a locale,
+    each with its own work folder (its own prefix) when more than one."""
+    work = args.work_dir or harness.DEFAULT_WORK_DIR
+    threads, failures = [], []
+
+    def run(locale, entries, work_dir):
+        try:
+            replay_locale(locale, entries, args, tally, work_dir)
+        except BaseException as e:  # noqa: B902 - said in the tally, the run goes on
+            failures.append(e)
+            tally.add('errors', 'ERROR  [%s] %s: %s\n' % (locale, type(e).__name__, e))
+
+    for locale, entries in plans:
+        jobs = max(1, min(args.jobs, len(entries)))
+        for j in range(jobs):
+            part = entries[j::jobs]
+            work_dir = work if jobs == 1 else os.path.join(work, 'replay-job%d' % j)
+            threads.append(threading.Thread(target=run, args=(locale, part, work_dir)))
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
 
 
 def choose(document, args):
@@ -718,8 +1036,8 @@ def main():
                         % os.path.relpath(SAMPLE, harness.REPO))
     parser.add_argument('--choose-sample', action='store_true',
                         help='print a sample chosen from COUNT schedules a code page from SEED')
-    parser.add_argument('--per-code-page', type=int, default=16,
-                        help='keys a code page for --choose-sample (default 16)')
+    parser.add_argument('--keys', type=int, default=90,
+                        help='keys in all for --choose-sample (default 90)')
     parser.add_argument('--locale', choices=sorted(CODE_PAGES), action='append')
     parser.add_argument('--max-ms', type=int,
                         help='replay only schedules whose fake run lasts at most this long')
@@ -729,6 +1047,11 @@ def main():
     parser.add_argument('--work-dir')
     parser.add_argument('--export', default=EXPORT, help='the schedule_export to run (default: '
                         'the native build\'s)')
+    parser.add_argument('--jobs', type=int, default=1,
+                        help='Wine sessions a locale, side by side (default 1); the locales '
+                        'always run side by side')
+    parser.add_argument('--timing', help='append each run\'s facts on both sides to this file '
+                        '(JSON lines), to measure how far Wine\'s times lie from the fake\'s')
     parser.add_argument('-v', '--verbose', action='store_true')
     args = parser.parse_args()
 
@@ -736,7 +1059,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     plans, moved = [], []
     if args.choose_sample:
-        choose_sample(args.count, args.seed, work, args.export, args.per_code_page)
+        choose_sample(args.count, args.seed, work, args.export, args.keys)
         return 0
     if args.sample:
         by_locale, moved = export_sample(read_sample(args.sample), work, args.export)
@@ -761,12 +1084,10 @@ def main():
             print(printed.rstrip(), flush=True)
             plans.append((locale, choose(document, args)))
 
-    tally = {'replayed': 0, 'different': 0, 'errors': 0}
+    tally = Tally()
     started = time.monotonic()
     try:
-        for locale, entries in plans:
-            if entries:
-                replay_locale(locale, entries, args, tally)
+        replay_all([(locale, entries) for locale, entries in plans if entries], args, tally)
     except KeyboardInterrupt:
         print('interrupted', flush=True)
         return 130

@@ -25,6 +25,35 @@ constexpr std::uint32_t kHoldMs = 700;
 // replayed there.
 constexpr std::uint32_t kPlainClock = 1000;
 
+std::string Utf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;  // a lone half reads back as the replacement character
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 std::string RecordName(const testing::ShellRecord& r, testing::FakePlatform& p) {
     const auto shown = [&p](std::u16string_view text) { return p.FromAnsi(p.ToAnsi(text)); };
     // A shell reads a record's balloon texts only when its flags name them.
@@ -56,8 +85,27 @@ FakeRun RunFake(const Schedule& schedule) {
     for (const testing::ShellCall& call : platform.shellCalls) {
         o.calls.push_back({CallName(call.message),
                            RecordName(testing::ReadRecord(call.record, platform), platform),
-                           call.answer});
+                           call.answer, call.time - run.startTime});
     }
+    if (!platform.clipboardWrites.empty()) {
+        o.clipboardText = Utf8(platform.clipboardWrites.back().unicodeText);
+    }
+    for (const auto& [window, id] : platform.iconsUp) {
+        if (window == platform.hostWindow || window == platform.appWindow) {
+            o.iconsAtEnd.push_back(id);
+        }
+    }
+    std::sort(o.iconsAtEnd.begin(), o.iconsAtEnd.end());
+    bool boxOpen = false;
+    for (const Happened& e : platform.timeline) {
+        if (e.kind == HK::BoxOpened) boxOpen = true;
+        if (e.kind == HK::BoxClosed) {
+            o.boxes.push_back({e.byOk ? "ok" : "close", e.time - run.startTime});
+            boxOpen = false;
+        }
+    }
+    // A program that ends from inside the box's loop takes the box with it.
+    if (boxOpen) o.boxes.push_back({"ended with the program", platform.now - run.startTime});
     o.clipboardWritten = !platform.clipboardWrites.empty();
     // A start the system refused ran nothing.
     if (!platform.startFails) {
@@ -104,15 +152,6 @@ CallNumbers NumberCalls(const std::vector<Happened>& t) {
     return n;
 }
 
-Schedule ShiftTimed(Schedule s, std::int32_t by) {
-    for (Happening& h : s.happenings) {
-        if (h.when.kind != Trigger::Kind::At) continue;
-        const std::int64_t at = static_cast<std::int64_t>(h.when.at) + by;
-        h.when.at = static_cast<std::uint32_t>(std::max<std::int64_t>(0, at));
-    }
-    return s;
-}
-
 Trigger DuringCall(std::uint32_t message, int nth, bool afterEffect) {
     Trigger t;
     t.kind = Trigger::Kind::DuringShellCall;
@@ -136,8 +175,14 @@ struct Translated {
     bool windowsLatency = false;  // At: moves by the replay's latency after the windows appear
 };
 
+bool IsHeld(const Translated& t) {
+    return t.anchor.kind == Anchor::Kind::Call && !IsFault(t.happening.kind);
+}
+
+// Each happening as it reached the program on the fake, with the ways the replay can tie it to
+// an event it sees, the nearest first.
 struct Translation {
-    std::vector<Translated> happenings;
+    std::vector<std::vector<Translated>> ways;
     std::vector<PlannedFault> faults;
     std::string dropped, category;
 };
@@ -169,6 +214,20 @@ std::optional<Anchor> LastSeen(const std::vector<Happened>& t, const CallNumbers
     return std::nullopt;
 }
 
+// The program's next shell call after `at`, held before the shell carries it out.
+std::optional<Translated> NextCall(const std::vector<Happened>& t, const CallNumbers& n,
+                                   std::size_t at, const Translated& base) {
+    for (std::size_t i = at + 1; i < t.size(); ++i) {
+        if (t[i].kind != HK::ShellCallBegins) continue;
+        const auto [message, nth] = n.byBegin.at(i);
+        Translated tr = base;
+        tr.anchor = {Anchor::Kind::Call, message, nth, true};
+        tr.happening.when = DuringCall(message, nth, false);
+        return tr;
+    }
+    return std::nullopt;
+}
+
 Translation Translate(const Schedule& s, const FakeRun& base) {
     Translation out;
     const std::vector<Happened>& t = base.timeline;
@@ -179,29 +238,35 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
         out.dropped = out.category;
         return out;
     }
+    int clipboardWrites = 0;
     for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == HK::ClipboardEmptied) ++clipboardWrites;
         if (t[i].kind != HK::HappeningBegins) continue;
         const std::size_t number = t[i].message;
         const Happening& h = s.happenings[number - 1];
         const std::string name = Describe(h, number);
         Translated tr{{}, h, number};
+        if (h.when.kind == Trigger::Kind::DuringIconLoad || h.kind == K::SlowIconLoad) {
+            out.category = "a happening while the icon file loads";
+            out.dropped = name + ": nothing outside the program sees LoadImageA read the file";
+            return out;
+        }
         if (IsFault(h.kind)) {
-            if (h.kind == K::AddLate || h.kind == K::SlowCall) {
-                out.category = "the stand-in cannot take an add late or answer slowly";
-                out.dropped = name + ": " + out.category;
-                return out;
-            }
             const auto [message, nth] = n.byBegin.at(n.open[i]);
-            out.faults.push_back(
-                {message, nth, h.kind == K::AddReplyLost ? "takefalse" : "refuse"});
+            const char* rule = h.kind == K::AddReplyLost ? "takefalse"
+                               : h.kind == K::AddLate    ? "late"
+                               : h.kind == K::SlowCall   ? "slow"
+                                                         : "refuse";
+            const bool timed = h.kind == K::AddLate || h.kind == K::SlowCall;
+            out.faults.push_back({message, nth, rule, timed ? h.ms : 0});
             tr.anchor = {Anchor::Kind::Call, message, nth};
             tr.happening.when = DuringCall(message, nth, false);
-            out.happenings.push_back(tr);
+            out.ways.push_back({tr});
             continue;
         }
         if (h.when.kind == Trigger::Kind::BeforeStart) {
             tr.anchor = {Anchor::Kind::Start};
-            out.happenings.push_back(tr);
+            out.ways.push_back({tr});
             continue;
         }
         if (h.when.kind == Trigger::Kind::DuringShellCall) {
@@ -209,71 +274,98 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
             const auto [message, nth] = n.byBegin.at(n.open[i]);
             tr.anchor = {Anchor::Kind::Call, message, nth, !h.when.afterEffect};
             tr.happening.when = DuringCall(message, nth, h.when.afterEffect);
-            out.happenings.push_back(tr);
+            out.ways.push_back({tr});
             continue;
         }
-        std::string why;
-        const std::optional<Anchor> anchor = LastSeen(t, n, i, why, out.category);
-        if (!anchor) {
+        if (h.when.kind == Trigger::Kind::DuringClipboard) {
+            if (clipboardWrites > 1) {
+                out.category = "a happening during a later clipboard write";
+                out.dropped = name +
+                              " comes while the program writes the clipboard again: it "
+                              "owns the clipboard itself then, and its own "
+                              "WM_DESTROYCLIPBOARD is out of the replay's reach";
+                return out;
+            }
+            // The stand-in owns the clipboard: the program's EmptyClipboard waits for it.
+            tr.anchor = {Anchor::Kind::Clipboard};
+            out.ways.push_back({tr});
+            continue;
+        }
+        // A timed happening, or one during a census: tied to the last event the harness saw
+        // before it, or held at the next shell call; one before our windows exist may also
+        // come before the start.
+        std::vector<Translated> ways;
+        std::string why, category;
+        const std::optional<Anchor> anchor = LastSeen(t, n, i, why, category);
+        if (anchor) {
+            Translated last = tr;
+            last.anchor = *anchor;
+            switch (anchor->kind) {
+                case Anchor::Kind::Call:
+                    last.happening.when = DuringCall(anchor->message, anchor->nth, true);
+                    break;
+                case Anchor::Kind::Box: {
+                    const auto opened =
+                        std::find_if(t.begin(), t.begin() + static_cast<long>(i),
+                                     [](const Happened& e) { return e.kind == HK::BoxOpened; });
+                    // Just after the box opened: at its loop's next turn.
+                    last.happening.when = AtTime(opened->time - base.start + 1);
+                    break;
+                }
+                default: {
+                    const auto created = std::find_if(t.begin(), t.end(), [](const Happened& e) {
+                        return e.kind == HK::AppWindowCreated;
+                    });
+                    last.happening.when = AtTime(created->time - base.start);
+                    last.windowsLatency = true;
+                    break;
+                }
+            }
+            ways.push_back(last);
+        }
+        const bool beforeWindows =
+            std::none_of(t.begin(), t.begin() + static_cast<long>(i),
+                         [](const Happened& e) { return e.kind == HK::AppWindowCreated; });
+        if (beforeWindows) {
+            Translated start = tr;
+            start.anchor = {Anchor::Kind::Start};
+            start.happening.when = Trigger{};
+            start.happening.when.kind = Trigger::Kind::BeforeStart;
+            ways.push_back(start);
+        }
+        if (const std::optional<Translated> next = NextCall(t, n, i, tr)) ways.push_back(*next);
+        if (ways.empty()) {
+            out.category = category;
             out.dropped = name + " " + why;
             return out;
         }
-        tr.anchor = *anchor;
-        switch (anchor->kind) {
-            case Anchor::Kind::Call:
-                tr.happening.when = DuringCall(anchor->message, anchor->nth, true);
-                break;
-            case Anchor::Kind::Box: {
-                const auto opened =
-                    std::find_if(t.begin(), t.begin() + static_cast<long>(i),
-                                 [](const Happened& e) { return e.kind == HK::BoxOpened; });
-                // Just after the box opened: at its loop's next turn.
-                tr.happening.when = AtTime(opened->time - base.start + 1);
-                break;
-            }
-            default: {
-                const auto created = std::find_if(t.begin(), t.end(), [](const Happened& e) {
-                    return e.kind == HK::AppWindowCreated;
-                });
-                tr.happening.when = AtTime(created->time - base.start);
-                tr.windowsLatency = true;
-                break;
-            }
-        }
-        out.happenings.push_back(tr);
-    }
-    // The stand-in holds a call once: before it is carried out or after.
-    for (const Translated& a : out.happenings) {
-        for (const Translated& b : out.happenings) {
-            if (a.anchor.kind == Anchor::Kind::Call && b.anchor.kind == Anchor::Kind::Call &&
-                !IsFault(a.happening.kind) && !IsFault(b.happening.kind) &&
-                a.anchor.message == b.anchor.message && a.anchor.nth == b.anchor.nth &&
-                a.anchor.before != b.anchor.before) {
-                out.category = "happenings both before and after one call took effect";
-                out.dropped = Describe(a.happening, a.number) + " and " +
-                              Describe(b.happening, b.number) +
-                              " come inside one call, before and after it took effect: the "
-                              "stand-in holds a call once";
-                return out;
-            }
-        }
+        out.ways.push_back(ways);
     }
     return out;
 }
 
-// The replay's version of the schedule: one happening a step, the held answers taking time.
-Schedule Variant(const Schedule& s, const Translation& tr, std::uint32_t latency,
-                 std::uint32_t holdMs) {
+// The replay's version of the schedule: one happening a step, the held answers taking time,
+// every timed happening and every shell's time moved by `shift`.
+Schedule Variant(const Schedule& s, const std::vector<Translated>& tr, std::uint32_t latency,
+                 std::uint32_t holdMs, std::int32_t shift = 0) {
+    const auto moved = [shift](std::uint32_t ms) {
+        return static_cast<std::uint32_t>(
+            std::max<std::int64_t>(0, static_cast<std::int64_t>(ms) + shift));
+    };
     Schedule v = s;
     v.happenings.clear();
     std::vector<std::pair<std::uint32_t, int>> held;
-    for (const Translated& h : tr.happenings) {
+    for (const Translated& h : tr) {
         Happening happening = h.happening;
         if (h.windowsLatency) happening.when.at += latency;
+        if (happening.when.kind == Trigger::Kind::At) happening.when.at = moved(happening.when.at);
+        if (happening.kind == Happening::Kind::SlowCall ||
+            happening.kind == Happening::Kind::AddLate) {
+            happening.ms = moved(happening.ms);
+        }
         v.happenings.push_back(happening);
         const std::pair<std::uint32_t, int> call{h.anchor.message, h.anchor.nth};
-        if (h.anchor.kind == Anchor::Kind::Call &&
-            std::find(held.begin(), held.end(), call) == held.end()) {
+        if (IsHeld(h) && std::find(held.begin(), held.end(), call) == held.end()) {
             held.push_back(call);
         }
     }
@@ -290,18 +382,31 @@ Schedule Variant(const Schedule& s, const Translation& tr, std::uint32_t latency
 }
 
 // The steps in the order the replay's version met them on the fake, each with the calls the
-// replay holds that were under way then.
-std::vector<Step> StepsOf(const FakeRun& run, const Translation& tr) {
-    std::vector<std::pair<std::uint32_t, int>> held;
-    for (const Translated& h : tr.happenings) {
-        if (h.anchor.kind == Anchor::Kind::Call) held.push_back({h.anchor.message, h.anchor.nth});
+// replay holds that were under way then, and whether each was held before it was carried out.
+std::vector<Step> StepsOf(const FakeRun& run, const std::vector<Translated>& tr) {
+    std::vector<OpenCall> held;
+    for (const Translated& h : tr) {
+        if (IsHeld(h)) held.push_back({h.anchor.message, h.anchor.nth, h.anchor.before});
     }
-    const auto isHeld = [&held](const std::pair<std::uint32_t, int>& call) {
-        return std::find(held.begin(), held.end(), call) != held.end();
-    };
     std::vector<Step> steps;
     std::vector<std::pair<std::uint32_t, int>> open;
+    std::vector<std::size_t> happenings;  // under way, innermost last: indexes into tr
     const CallNumbers n = NumberCalls(run.timeline);
+    const auto openHeld = [&] {
+        std::vector<OpenCall> out;
+        for (const auto& [message, nth] : open) {
+            // Where the stand-in holds that call now: in the stage of the innermost happening
+            // that came inside it.
+            std::optional<bool> before;
+            for (auto k = happenings.rbegin(); k != happenings.rend() && !before; ++k) {
+                const Anchor& a = tr[*k].anchor;
+                if (IsHeld(tr[*k]) && a.message == message && a.nth == nth) before = a.before;
+            }
+            const OpenCall call{message, nth, before.value_or(false)};
+            if (std::find(held.begin(), held.end(), call) != held.end()) out.push_back(call);
+        }
+        return out;
+    };
     for (std::size_t i = 0; i < run.timeline.size(); ++i) {
         const Happened& e = run.timeline[i];
         if (e.kind == HK::ShellCallBegins) {
@@ -309,13 +414,14 @@ std::vector<Step> StepsOf(const FakeRun& run, const Translation& tr) {
         } else if (e.kind == HK::ShellCallEnds && !open.empty()) {
             open.pop_back();
         }
-        std::vector<std::pair<std::uint32_t, int>> openHeld;
-        std::copy_if(open.begin(), open.end(), std::back_inserter(openHeld), isHeld);
-        if (e.kind == HK::HappeningBegins && e.message <= tr.happenings.size()) {
-            const Translated& h = tr.happenings[e.message - 1];
-            steps.push_back({h.anchor, h.happening, h.number, openHeld});
+        if (e.kind == HK::HappeningBegins && e.message <= tr.size()) {
+            happenings.push_back(e.message - 1);
+            const Translated& h = tr[e.message - 1];
+            steps.push_back({h.anchor, h.happening, h.number, openHeld()});
+        } else if (e.kind == HK::HappeningEnds && !happenings.empty()) {
+            happenings.pop_back();
         } else if (e.kind == HK::BoxClosed && e.byOk) {
-            steps.push_back({Anchor{Anchor::Kind::Ok}, std::nullopt, 0, openHeld});
+            steps.push_back({Anchor{Anchor::Kind::Ok}, std::nullopt, 0, openHeld()});
         }
     }
     return steps;
@@ -324,18 +430,108 @@ std::vector<Step> StepsOf(const FakeRun& run, const Translation& tr) {
 bool SameSteps(const std::vector<Step>& a, const std::vector<Step>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].number != b[i].number || a[i].anchor.kind != b[i].anchor.kind) return false;
+        if (a[i].number != b[i].number || a[i].anchor.kind != b[i].anchor.kind ||
+            !(a[i].open == b[i].open)) {
+            return false;
+        }
     }
     return true;
+}
+
+struct Checked {
+    std::optional<Replay> replay;
+    std::string category, dropped;
+};
+
+// Whether the replay's version with these ways gives the drawn schedule's facts however Wine
+// times it: at once, with the timed happenings and the shell's times moved by 100 ms, with the
+// windows seen late and with held answers taking time; its plan if so.
+Checked Check(const Schedule& schedule, const FakeRun& base, const Translation& tr,
+              std::vector<Translated> chosen) {
+    Checked c;
+    const auto fail = [&c](std::string category) {
+        c.category = c.dropped = std::move(category);
+        return c;
+    };
+    Replay replay;
+    replay.faults = tr.faults;
+    replay.variant = Variant(schedule, chosen, 0, 0);
+    FakeRun played = RunFake(replay.variant);
+    // A happening in the help's box comes just after the box opened in the replay's version,
+    // which may open it at another time than the drawn schedule did.
+    for (int round = 0; round < 3; ++round) {
+        const auto opened = std::find_if(played.timeline.begin(), played.timeline.end(),
+                                         [](const Happened& e) { return e.kind == HK::BoxOpened; });
+        bool moved = false;
+        for (Translated& h : chosen) {
+            if (h.anchor.kind != Anchor::Kind::Box || opened == played.timeline.end()) continue;
+            const std::uint32_t at = opened->time - played.start + 1;
+            moved = moved || h.happening.when.at != at;
+            h.happening.when.at = at;
+        }
+        if (!moved) break;
+        replay.variant = Variant(schedule, chosen, 0, 0);
+        played = RunFake(replay.variant);
+    }
+    replay.outcome = played.outcome;
+    replay.steps = StepsOf(played, chosen);
+    // The replay acts in the box once it has seen it open: a happening tied to the box must come
+    // while it is.
+    bool boxOpen = false;
+    for (const Happened& e : played.timeline) {
+        if (e.kind == HK::BoxOpened) boxOpen = true;
+        if (e.kind == HK::BoxClosed) boxOpen = false;
+        if (e.kind == HK::HappeningBegins && e.message <= chosen.size() &&
+            chosen[e.message - 1].anchor.kind == Anchor::Kind::Box && !boxOpen) {
+            return fail("a happening tied to the help's box comes while no box is open");
+        }
+    }
+    const bool windowsLatency = std::any_of(chosen.begin(), chosen.end(),
+                                            [](const Translated& h) { return h.windowsLatency; });
+    if (!SameFacts(played.outcome, base.outcome)) {
+        return fail("acting where the harness can see the program (at once) changes its facts");
+    }
+    for (const std::int32_t by : {-kTimedSlackMs, kTimedSlackMs}) {
+        const FakeRun r = RunFake(Variant(schedule, chosen, 0, 0, by));
+        if (!SameFacts(r.outcome, base.outcome) || !SameSteps(StepsOf(r, chosen), replay.steps)) {
+            return fail("its facts change when the timed happenings move by 100 ms");
+        }
+    }
+    for (const std::uint32_t latency : {0u, windowsLatency ? kWindowsLatencyMs : 0u}) {
+        for (const std::uint32_t hold : {0u, kHoldMs}) {
+            if (latency == 0 && hold == 0) continue;
+            const FakeRun r = RunFake(Variant(schedule, chosen, latency, hold));
+            if (!SameFacts(r.outcome, base.outcome)) {
+                return fail("acting where the harness can see the program (" +
+                            std::string(latency ? "the windows seen late, " : "") +
+                            (hold ? "held answers taking time" : "at once") +
+                            ") changes its facts");
+            }
+            if (!SameSteps(StepsOf(r, chosen), replay.steps)) {
+                return fail("the order of the replay's steps depends on how long Wine takes");
+            }
+        }
+    }
+    std::size_t fired = 0;
+    for (const Step& step : replay.steps) fired += step.happening ? 1 : 0;
+    if (fired != chosen.size()) return fail("the replay's version does not reach every happening");
+    c.replay = replay;
+    return c;
 }
 
 }  // namespace
 
 bool SameFacts(const Outcome& a, const Outcome& b) {
+    // Times are the replay's to compare, within what Wine's timing allows.
     if (a.end != b.end || a.exitCode != b.exitCode || a.calls.size() != b.calls.size() ||
         a.clipboardWritten != b.clipboardWritten || a.commandStarts != b.commandStarts ||
-        a.notepadStarts != b.notepadStarts || a.boxOpened != b.boxOpened) {
+        a.notepadStarts != b.notepadStarts || a.boxOpened != b.boxOpened ||
+        a.clipboardText != b.clipboardText || a.iconsAtEnd != b.iconsAtEnd ||
+        a.boxes.size() != b.boxes.size()) {
         return false;
+    }
+    for (std::size_t i = 0; i < a.boxes.size(); ++i) {
+        if (a.boxes[i].how != b.boxes[i].how) return false;
     }
     for (std::size_t i = 0; i < a.calls.size(); ++i) {
         const CallSeen& x = a.calls[i];
@@ -358,14 +554,6 @@ Export Prepare(const Schedule& schedule) {
         e.category = e.dropped = "the run on the fake " + base.outcome.end;
         return e;
     }
-    for (const std::int32_t by : {-kTimedSlackMs, kTimedSlackMs}) {
-        if (!SameFacts(RunFake(ShiftTimed(schedule, by)).outcome, base.outcome)) {
-            e.category = "its facts change when the timed happenings move by 100 ms";
-            e.dropped = "its facts change when every timed happening moves by " +
-                        std::to_string(by) + " ms";
-            return e;
-        }
-    }
     if (schedule.clockStart != kPlainClock) {
         Schedule plain = schedule;
         plain.clockStart = kPlainClock;
@@ -381,38 +569,49 @@ Export Prepare(const Schedule& schedule) {
         e.category = tr.category;
         return e;
     }
-    Replay replay;
-    replay.faults = tr.faults;
-    replay.variant = Variant(schedule, tr, 0, 0);
-    const FakeRun played = RunFake(replay.variant);
-    replay.steps = StepsOf(played, tr);
-    const bool windowsLatency = std::any_of(tr.happenings.begin(), tr.happenings.end(),
-                                            [](const Translated& h) { return h.windowsLatency; });
-    for (const std::uint32_t latency : {0u, windowsLatency ? kWindowsLatencyMs : 0u}) {
-        for (const std::uint32_t hold : {0u, kHoldMs}) {
-            const FakeRun r =
-                latency == 0 && hold == 0 ? played : RunFake(Variant(schedule, tr, latency, hold));
-            if (!SameFacts(r.outcome, base.outcome)) {
-                e.category = e.dropped = "acting where the harness can see the program (" +
-                                         std::string(latency ? "the windows seen late, " : "") +
-                                         (hold ? "held answers taking time" : "at once") +
-                                         ") changes its facts";
-                return e;
-            }
-            if (!SameSteps(StepsOf(r, tr), replay.steps)) {
-                e.category = e.dropped =
-                    "the order of the replay's steps depends on how long Wine takes";
+    // The nearest way of each happening first; where that fails, each other way of one
+    // happening at a time, then of two.
+    std::vector<std::size_t> way(tr.ways.size(), 0);
+    const auto chosen = [&tr, &way] {
+        std::vector<Translated> out;
+        for (std::size_t k = 0; k < tr.ways.size(); ++k) out.push_back(tr.ways[k][way[k]]);
+        return out;
+    };
+    const Checked first = Check(schedule, base, tr, chosen());
+    if (first.replay) {
+        e.replay = first.replay;
+        return e;
+    }
+    for (std::size_t k = 0; k < tr.ways.size(); ++k) {
+        for (std::size_t w = 1; w < tr.ways[k].size(); ++w) {
+            way[k] = w;
+            const Checked other = Check(schedule, base, tr, chosen());
+            if (other.replay) {
+                e.replay = other.replay;
                 return e;
             }
         }
+        way[k] = 0;
     }
-    std::size_t fired = 0;
-    for (const Step& step : replay.steps) fired += step.happening ? 1 : 0;
-    if (fired != tr.happenings.size()) {
-        e.category = e.dropped = "the replay's version does not reach every happening";
-        return e;
+    // Two happenings' other ways together: a restart and the refused add after it.
+    for (std::size_t k = 0; k < tr.ways.size(); ++k) {
+        for (std::size_t l = k + 1; l < tr.ways.size(); ++l) {
+            for (std::size_t w = 1; w < tr.ways[k].size(); ++w) {
+                for (std::size_t v = 1; v < tr.ways[l].size(); ++v) {
+                    way[k] = w;
+                    way[l] = v;
+                    const Checked other = Check(schedule, base, tr, chosen());
+                    if (other.replay) {
+                        e.replay = other.replay;
+                        return e;
+                    }
+                }
+            }
+            way[k] = way[l] = 0;
+        }
     }
-    e.replay = replay;
+    e.category = first.category;
+    e.dropped = first.dropped;
     return e;
 }
 

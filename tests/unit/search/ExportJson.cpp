@@ -137,6 +137,8 @@ const char* AnchorName(Anchor::Kind k) {
             return "box";
         case Anchor::Kind::Ok:
             return "ok";
+        case Anchor::Kind::Clipboard:
+            return "clipboard";
     }
     return "";
 }
@@ -178,11 +180,20 @@ std::string OutcomeJson(const Outcome& f) {
     for (std::size_t i = 0; i < f.calls.size(); ++i) {
         const CallSeen& c = f.calls[i];
         o << (i ? ", " : "") << "{\"message\": " << Quote(c.message)
-          << ", \"record\": " << Quote(c.record) << ", \"answer\": " << Bool(c.answer) << "}";
+          << ", \"record\": " << Quote(c.record) << ", \"answer\": " << Bool(c.answer)
+          << ", \"ms\": " << c.ms << "}";
     }
     o << "], \"clipboard_written\": " << Bool(f.clipboardWritten)
       << ", \"command_starts\": " << f.commandStarts << ", \"notepad_starts\": " << f.notepadStarts
-      << ", \"box_opened\": " << Bool(f.boxOpened) << ", \"ms\": " << f.ms << "}";
+      << ", \"box_opened\": " << Bool(f.boxOpened) << ", \"boxes\": [";
+    for (std::size_t i = 0; i < f.boxes.size(); ++i) {
+        o << (i ? ", " : "") << "{\"how\": " << Quote(f.boxes[i].how)
+          << ", \"ms\": " << f.boxes[i].ms << "}";
+    }
+    o << "], \"clipboard_text\": " << (f.clipboardText ? Quote(*f.clipboardText) : "null")
+      << ", \"icons_at_end\": [";
+    for (std::size_t i = 0; i < f.iconsAtEnd.size(); ++i) o << (i ? ", " : "") << f.iconsAtEnd[i];
+    o << "], \"ms\": " << f.ms << "}";
     return o.str();
 }
 
@@ -196,8 +207,8 @@ std::string ReplayJson(const Replay& r) {
           << ", \"before\": " << Bool(s.anchor.before) << "}, \"number\": " << s.number
           << ", \"open\": [";
         for (std::size_t k = 0; k < s.open.size(); ++k) {
-            o << (k ? ", " : "") << "[" << Quote(CallName(s.open[k].first)) << ", "
-              << s.open[k].second << "]";
+            o << (k ? ", " : "") << "[" << Quote(CallName(s.open[k].message)) << ", "
+              << s.open[k].nth << ", " << Quote(s.open[k].before ? "before" : "after") << "]";
         }
         o << "]";
         if (s.happening) {
@@ -210,9 +221,11 @@ std::string ReplayJson(const Replay& r) {
     for (std::size_t i = 0; i < r.faults.size(); ++i) {
         const PlannedFault& f = r.faults[i];
         o << (i ? ", " : "") << "{\"message\": " << Quote(CallName(f.message))
-          << ", \"nth\": " << f.nth << ", \"rule\": " << Quote(f.rule) << "}";
+          << ", \"nth\": " << f.nth << ", \"rule\": " << Quote(f.rule) << ", \"ms\": " << f.ms
+          << "}";
     }
-    o << "], \"variant\": " << ScheduleJson(r.variant) << "}";
+    o << "], \"variant\": " << ScheduleJson(r.variant) << ", \"fake\": " << OutcomeJson(r.outcome)
+      << "}";
     return o.str();
 }
 

@@ -17,6 +17,13 @@ struct CallPlan {
     std::set<CallKey> holds;        // held once the call is carried out
     std::set<CallKey> holdsBefore;  // held before it is carried out
     std::map<CallKey, Fault> faults;
+    // A slow shell: the call waits that many ms before it is carried out.
+    std::map<CallKey, std::uint32_t> slow;
+    // A busy shell: the add answers FALSE and is carried out that many ms later, or before the
+    // next call of its window, whichever comes first.
+    std::map<CallKey, std::uint32_t> late;
+    // The clipboard's owner holds its WM_DESTROYCLIPBOARD while the test acts.
+    bool holdClipboard = false;
 };
 
 // Counts the call; its number among the calls of its kind.
@@ -29,3 +36,5 @@ bool PlannedAnswer(const CallPlan& plan, DWORD nim, std::uint32_t number, TrayIc
 
 bool HoldPlanned(const CallPlan& plan, DWORD nim, std::uint32_t number);
 bool HoldBeforePlanned(const CallPlan& plan, DWORD nim, std::uint32_t number);
+// How long the shell takes over this call before carrying it out (0: no time).
+std::uint32_t SlowPlanned(const CallPlan& plan, DWORD nim, std::uint32_t number);

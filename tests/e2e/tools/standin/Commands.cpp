@@ -47,15 +47,30 @@ std::string IconsJson(const TrayIcons& icons) {
     return JsonArray(items);
 }
 
+// The answer of a `sendasync` or of a sent restart's broadcast, once each receiver handled it.
+void CALLBACK SentAnswered(HWND hwnd, UINT msg, ULONG_PTR context, LRESULT result) {
+    auto* state = reinterpret_cast<ShellState*>(context);
+    JsonObject o;
+    o.Str8("event", "sent")
+        .Real("t", QpcMs())
+        .Num("hwnd", HwndNumber(hwnd))
+        .Num("msg", msg)
+        .Num("result", static_cast<long long>(result));
+    state->log.Write(o.Text());
+}
+
 // A shell that starts again holds no icons and tells every top-level window so: posted, or sent
 // as notifications, which reach a program inside a call of its own (SendMessage's wait) at once.
 bool Restart(ShellState& state, bool sent, JsonObject& out) {
     out.Raw("forgot", IconsJson(state.icons));
     state.icons.up.clear();
+    state.icons.late.clear();  // what the old shell had still to do dies with it
     UINT message = RegisterWindowMessageW(L"TaskbarCreated");
     out.Num("message", message);
-    BOOL ok = message != 0 && (sent ? SendNotifyMessageW(HWND_BROADCAST, message, 0, 0)
-                                    : PostMessageW(HWND_BROADCAST, message, 0, 0));
+    BOOL ok =
+        message != 0 && (sent ? SendMessageCallbackW(HWND_BROADCAST, message, 0, 0, SentAnswered,
+                                                     reinterpret_cast<ULONG_PTR>(&state))
+                              : PostMessageW(HWND_BROADCAST, message, 0, 0));
     if (!ok) out.Num("error", GetLastError());
     return ok;
 }
@@ -72,14 +87,28 @@ bool ParseNim(const std::wstring& word, DWORD& nim) {
     return true;
 }
 
-// plan reset | plan hold NIM N | plan holdbefore NIM N | plan refuse NIM N | plan takefalse N
+// plan reset | plan hold NIM N | plan holdbefore NIM N | plan refuse NIM N | plan takefalse N |
+// plan slow NIM N MS | plan late N MS | plan clipboardhold
 bool Plan(const std::vector<std::wstring>& w, CallPlan& plan) {
     if (w.size() == 2 && w[1] == L"reset") {
         plan = CallPlan{};
         return true;
     }
+    if (w.size() == 2 && w[1] == L"clipboardhold") {
+        plan.holdClipboard = true;
+        return true;
+    }
     DWORD nim;
-    std::uint32_t n;
+    std::uint32_t n, ms;
+    if (w.size() == 5 && w[1] == L"slow" && ParseNim(w[2], nim) && ParseU32(w[3], n) &&
+        ParseU32(w[4], ms)) {
+        plan.slow[{nim, n}] += ms;  // two slow faults of one call take both their times
+        return true;
+    }
+    if (w.size() == 4 && w[1] == L"late" && ParseU32(w[2], n) && ParseU32(w[3], ms)) {
+        plan.late[{NIM_ADD, n}] = ms;
+        return true;
+    }
     if (w.size() == 4 && w[1] == L"hold" && ParseNim(w[2], nim) && ParseU32(w[3], n)) {
         plan.holds.insert({nim, n});
         return true;
@@ -101,8 +130,37 @@ bool Plan(const std::vector<std::wstring>& w, CallPlan& plan) {
     return false;
 }
 
+// `clipboard own TEXT`: the tray window becomes the clipboard's owner, with TEXT (UTF-8, the
+// rest of the line) as its Unicode text; emptying it then sends the tray WM_DESTROYCLIPBOARD.
+bool OwnClipboard(const std::string& line, ShellState& state, JsonObject& out) {
+    const std::string prefix = "clipboard own ";
+    const std::string text = line.size() > prefix.size() ? line.substr(prefix.size()) : "";
+    const int units =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (static_cast<SIZE_T>(units) + 1) * sizeof(WCHAR));
+    if (!memory) return false;
+    auto* buffer = static_cast<WCHAR*>(GlobalLock(memory));
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), buffer, units);
+    buffer[units] = 0;
+    GlobalUnlock(memory);
+    if (!OpenClipboard(state.tray.get())) {
+        out.Num("error", GetLastError());
+        GlobalFree(memory);
+        return false;
+    }
+    EmptyClipboard();
+    const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!placed) {
+        out.Num("error", GetLastError());
+        GlobalFree(memory);
+    }
+    CloseClipboard();
+    return placed;
+}
+
 // Runs one parsed command; fills result fields and returns whether it worked.
-bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& out) {
+bool Execute(const std::string& line, const std::vector<std::wstring>& w, ShellState& state,
+             JsonObject& out) {
     const std::wstring& verb = w[0];
     MessageArgs m;
     if (verb == L"post" && w.size() == 5 && ParseMessage(w, m)) {
@@ -119,6 +177,12 @@ bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& 
         if (!ok) out.Num("error", GetLastError());
         out.Num("result", static_cast<long long>(result));
         return ok != 0;
+    }
+    if (verb == L"sendasync" && w.size() == 5 && ParseMessage(w, m)) {
+        BOOL ok = SendMessageCallbackW(m.hwnd, m.msg, m.wparam, m.lparam, SentAnswered,
+                                       reinterpret_cast<ULONG_PTR>(&state));
+        if (!ok) out.Num("error", GetLastError());
+        return ok;
     }
     TrayIcons& icons = state.icons;
     std::uint32_t n;
@@ -157,6 +221,14 @@ bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& 
     if (verb == L"restart" && w.size() == 1) return Restart(state, false, out);
     if (verb == L"restart" && w.size() == 2 && w[1] == L"sent") return Restart(state, true, out);
     if (verb == L"plan") return Plan(w, state.plan);
+    if (verb == L"clipboard" && w.size() >= 2 && w[1] == L"own")
+        return OwnClipboard(line, state, out);
+    if (verb == L"watchboxes" && w.size() == 2 && ParseU32(w[1], n)) {
+        state.boxPid = n;
+        state.boxes.clear();
+        WatchBoxes(state);
+        return true;
+    }
     if (verb == L"icons" && w.size() == 1) {
         out.Raw("icons", IconsJson(icons));
         return true;
@@ -172,6 +244,39 @@ bool Execute(const std::vector<std::wstring>& w, ShellState& state, JsonObject& 
 
 }  // namespace
 
+namespace {
+
+BOOL CALLBACK CollectBox(HWND hwnd, LPARAM context) {
+    auto* state = reinterpret_cast<ShellState*>(context);
+    wchar_t cls[16] = {};
+    if (WindowPid(hwnd) == state->boxPid && GetClassNameW(hwnd, cls, 16) &&
+        std::wstring(cls) == L"#32770") {
+        state->boxes.insert(hwnd);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void WatchBoxes(ShellState& state) {
+    if (state.boxPid == 0) return;
+    const std::set<HWND> before = std::move(state.boxes);
+    state.boxes.clear();
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&state));
+    const auto log = [&state](const char* event, HWND hwnd) {
+        JsonObject o;
+        o.Str8("event", event).Real("t", QpcMs()).Num("hwnd", HwndNumber(hwnd));
+        o.Num("pid", state.boxPid);
+        state.log.Write(o.Text());
+    };
+    for (HWND h : state.boxes) {
+        if (!before.count(h)) log("box_opened", h);
+    }
+    for (HWND h : before) {
+        if (!state.boxes.count(h)) log("box_closed", h);
+    }
+}
+
 void RunCommand(const std::string& line, ShellState& state) {
     std::vector<std::wstring> words = SplitWords(line);
     if (words.empty()) return;
@@ -179,7 +284,7 @@ void RunCommand(const std::string& line, ShellState& state) {
     out.Str8("event", "cmd").Real("t", QpcMs()).Str8("line", line);
     // Log before quitting so the line is there when the process ends.
     JsonObject result;
-    bool ok = Execute(words, state, result);
+    bool ok = Execute(line, words, state, result);
     out.Boolean("ok", ok);
     out.Append(result);
     state.log.Write(out.Text());

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 
 #include "../common/LineLog.h"
@@ -25,7 +26,13 @@ struct ShellState {
     TrayIcons icons;
     HeldReplies held;
     CallPlan plan;
+    // `watchboxes PID`: the dialog windows of that process, logged as they come and go.
+    DWORD boxPid = 0;
+    std::set<HWND> boxes;
 };
+
+// Logs the dialogs of the watched process that appeared or went since the last look.
+void WatchBoxes(ShellState& state);
 
 void RunCommand(const std::string& line, ShellState& state);
 

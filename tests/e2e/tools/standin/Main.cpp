@@ -6,6 +6,8 @@
 // CMDFILE, one a line, each logged as a 'cmd' record with what it did:
 //   post HWND MSG WPARAM LPARAM        PostMessageW, as the shell does for icon callbacks
 //   send HWND MSG WPARAM LPARAM [MS]   SendMessageTimeoutW (default 5000 ms), logs the result
+//   sendasync HWND MSG WPARAM LPARAM   SendMessageCallbackW: the stand-in goes on at once, and
+//                                      logs the answer ('sent') once the window handled it
 //   answer N | answer shell            every call answers N and changes no icon, until
 //                                      `answer shell` goes back to a shell's answers (the start)
 //   refuse N | refuse all              the next N adds (or every add, until `refuse 0`) answer
@@ -28,10 +30,23 @@
 //                                      (if it was not yet) and answered
 //   plan refuse add|delete N           the Nth add (delete) answers FALSE and is not carried out
 //   plan takefalse N                   the Nth add is taken but answers FALSE
+//   plan slow add|modify|delete N MS   the Nth call of that kind waits MS ms more before it is
+//                                      carried out ('slow', then 'slow_done'), serving all else
+//   plan late N MS                     the Nth add answers FALSE (rule late) and is carried out
+//                                      MS ms later or before that window's next call, whichever
+//                                      is first ('late_taken'); a restart forgets it
+//   plan clipboardhold                 when the program empties the clipboard the stand-in owns,
+//                                      its WM_DESTROYCLIPBOARD waits ('clipboard_destroyed' with
+//                                      hold: true) until `release` ('clipboard_released')
+//   clipboard own TEXT                 the tray window owns the clipboard, TEXT (UTF-8) its text;
+//                                      every WM_DESTROYCLIPBOARD is logged
 //   restart [sent]                     forgets every icon and broadcasts TaskbarCreated, as a
 //                                      shell that started again; logs the icons it forgot.
-//                                      Posted, or with `sent` sent as notifications, which a
-//                                      program waiting in a call of its own handles at once
+//                                      Posted, or with `sent` sent without waiting (each
+//                                      window's answer logged as 'sent'), which a program
+//                                      waiting in a call of its own handles at once
+//   watchboxes PID                     logs each dialog window (#32770) of that process as it
+//                                      appears ('box_opened') and goes ('box_closed'); 0: none
 //   icons                              logs the icons up (hwnd, uid, whether the window lives)
 //   mark TEXT                          logs TEXT, so a test knows earlier lines have run
 //   quit                               closes the tray window and exits
@@ -109,33 +124,31 @@ void LogTrayOwner(Standin& standin, const char* event) {
     shell.log.Write(o.Text());
 }
 
+void LogLateAdds(ShellState& shell, const std::vector<IconKey>& taken);
+
 void Poll(Standin& standin) {
     for (const std::string& line : standin.commands.NewLines()) {
         RunCommand(line, standin.shell);
         if (!standin.shell.tray) return;  // quit
     }
+    LogLateAdds(standin.shell, TakeLateAdds(standin.shell.icons, GetTickCount64()));
+    WatchBoxes(standin.shell);
     // Another Shell_TrayWnd appearing later would take the calls: say so in the log.
     if (++standin.polls % kTrayCheckEvery == 0 &&
         FindWindowW(L"Shell_TrayWnd", nullptr) != standin.lastFound)
         LogTrayOwner(standin, "tray_owner");
 }
 
-// Keeps the caller of this call waiting for its reply: serves messages (the poll timer runs the
-// commands, other programs' calls are answered) until the test releases it. `before`: the call
-// is not carried out yet.
-void HoldReply(ShellState& shell, DWORD nim, std::uint32_t number, const TrayPayload& payload,
-               bool before) {
-    JsonObject o;
-    o.Str8("event", "hold").Real("t", QpcMs()).Num("nim", nim).Num("n", number);
-    o.Num("hwnd", payload.hwnd);
-    o.Num("pid", WindowPid(ToHwnd(payload.hwnd)));
-    o.Boolean("before", before);
-    shell.log.Write(o.Text());
-    ++shell.held.depth;
-    const ULONGLONG deadline = GetTickCount64() + kHoldLimitMs;
+// Serves messages (the poll timer runs the commands, other programs' calls are answered) for up
+// to limitMs, or, when releasable, until the test releases it; whether it was released.
+bool ServeWhileHeld(ShellState& shell, ULONGLONG limitMs, bool releasable) {
+    if (releasable) ++shell.held.depth;
+    const ULONGLONG deadline = GetTickCount64() + limitMs;
     bool quit = false;
-    while (!shell.held.releaseAsked && !quit && GetTickCount64() < deadline) {
-        MsgWaitForMultipleObjectsEx(0, nullptr, 50, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    while (!(releasable && shell.held.releaseAsked) && !quit && GetTickCount64() < deadline) {
+        const ULONGLONG left = deadline - GetTickCount64();
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left < 50 ? left : 50),
+                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         MSG m;
         while (!quit && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
             if (m.message == WM_QUIT) {
@@ -147,13 +160,70 @@ void HoldReply(ShellState& shell, DWORD nim, std::uint32_t number, const TrayPay
             DispatchMessageW(&m);
         }
     }
+    if (!releasable) return false;
     const bool released = shell.held.releaseAsked;
     shell.held.releaseAsked = false;
     --shell.held.depth;
+    return released;
+}
+
+// Keeps the caller of this call waiting for its reply until the test releases it. `before`: the
+// call is not carried out yet.
+void HoldReply(ShellState& shell, DWORD nim, std::uint32_t number, const TrayPayload& payload,
+               bool before) {
+    JsonObject o;
+    o.Str8("event", "hold").Real("t", QpcMs()).Num("nim", nim).Num("n", number);
+    o.Num("hwnd", payload.hwnd);
+    o.Num("pid", WindowPid(ToHwnd(payload.hwnd)));
+    o.Boolean("before", before);
+    shell.log.Write(o.Text());
+    const bool released = ServeWhileHeld(shell, kHoldLimitMs, true);
     JsonObject r;
     r.Str8("event", "released").Real("t", QpcMs()).Num("nim", nim).Num("n", number);
     r.Num("hwnd", payload.hwnd);
+    r.Boolean("before", before);
     r.Boolean("asked", released);
+    shell.log.Write(r.Text());
+}
+
+// A slow shell: the call waits its time before it is carried out, serving all else meanwhile.
+void TakeTime(ShellState& shell, DWORD nim, std::uint32_t number, std::uint32_t ms) {
+    JsonObject o;
+    o.Str8("event", "slow").Real("t", QpcMs()).Num("nim", nim).Num("n", number).Num("ms", ms);
+    shell.log.Write(o.Text());
+    ServeWhileHeld(shell, ms, false);
+    JsonObject r;
+    r.Str8("event", "slow_done").Real("t", QpcMs()).Num("nim", nim).Num("n", number);
+    shell.log.Write(r.Text());
+}
+
+void LogLateAdds(ShellState& shell, const std::vector<IconKey>& taken) {
+    for (const IconKey& key : taken) {
+        JsonObject o;
+        o.Str8("event", "late_taken")
+            .Real("t", QpcMs())
+            .Num("hwnd", key.first)
+            .Num("uid", key.second);
+        shell.log.Write(o.Text());
+    }
+}
+
+// The program empties the clipboard the stand-in owns: with `plan clipboardhold` the program
+// waits in EmptyClipboard until `release`, while the test acts.
+void ClipboardDestroyed(ShellState& shell) {
+    // The stand-in's own `clipboard own` empties it too: that is no program's write.
+    if (GetOpenClipboardWindow() == shell.tray.get()) return;
+    JsonObject o;
+    o.Str8("event", "clipboard_destroyed")
+        .Real("t", QpcMs())
+        .Num("owner", HwndNumber(GetClipboardOwner()))
+        .Boolean("hold", shell.plan.holdClipboard);
+    shell.log.Write(o.Text());
+    if (!shell.plan.holdClipboard) return;
+    shell.plan.holdClipboard = false;
+    const bool released = ServeWhileHeld(shell, kHoldLimitMs, true);
+    JsonObject r;
+    r.Str8("event", "clipboard_released").Real("t", QpcMs()).Boolean("asked", released);
     shell.log.Write(r.Text());
 }
 
@@ -172,6 +242,8 @@ void CarryOut(ShellState& shell, ReceivedCall& call) {
 
 LRESULT AnswerCopyData(Standin& standin, HWND sender, const COPYDATASTRUCT& cds) {
     ShellState& shell = standin.shell;
+    // A box that came or went before this call is logged before it, in the order it happened.
+    WatchBoxes(shell);
     ReceivedCall call{QpcMs(), sender, &cds, static_cast<DWORD>(cds.dwData), 0, {}, false};
     call.readable = ReadTrayPayload(cds, call.payload);
     call.number = call.readable ? CountCall(shell.plan, call.nim) : 0;
@@ -179,6 +251,16 @@ LRESULT AnswerCopyData(Standin& standin, HWND sender, const COPYDATASTRUCT& cds)
     // its sender still waits for the reply.
     for (ReceivedCall* earlier : standin.waiting) {
         if (!earlier->carriedOut) CarryOut(shell, *earlier);
+    }
+    // A busy shell finishes that window's late adds before it takes its next call.
+    if (call.readable) {
+        LogLateAdds(shell, TakeLateAdds(shell.icons, GetTickCount64(), call.payload.hwnd));
+    }
+    const std::uint32_t slow = call.readable ? SlowPlanned(shell.plan, call.nim, call.number) : 0;
+    if (slow != 0) {
+        standin.waiting.push_back(&call);
+        TakeTime(shell, call.nim, call.number, slow);
+        standin.waiting.pop_back();
     }
     if (call.readable && HoldBeforePlanned(shell.plan, call.nim, call.number)) {
         standin.waiting.push_back(&call);
@@ -204,6 +286,9 @@ LRESULT CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_COPYDATA:
             return AnswerCopyData(*standin, reinterpret_cast<HWND>(wp),
                                   *reinterpret_cast<const COPYDATASTRUCT*>(lp));
+        case WM_DESTROYCLIPBOARD:
+            ClipboardDestroyed(standin->shell);
+            return 0;
         case WM_TIMER:
             if (wp == kPollTimer) Poll(*standin);
             return 0;

@@ -45,3 +45,16 @@ TrayAnswer AnswerUnreadable(const TrayIcons& icons) {
     if (icons.fixedAnswer) return {*icons.fixedAnswer, "fixed"};
     return Shell(false);
 }
+
+std::vector<IconKey> TakeLateAdds(TrayIcons& icons, ULONGLONG now, std::uint32_t ownerOfAll) {
+    std::vector<IconKey> taken;
+    for (auto it = icons.late.begin(); it != icons.late.end();) {
+        if (it->due > now && !(ownerOfAll != 0 && it->key.first == ownerOfAll)) {
+            ++it;
+            continue;
+        }
+        if (icons.up.insert(it->key).second) taken.push_back(it->key);
+        it = icons.late.erase(it);
+    }
+    return taken;
+}

@@ -6,6 +6,12 @@
 #include "platform/WindowMessages.h"
 
 namespace tipball::testing {
+namespace {
+
+constexpr std::uint32_t kWmCommand = 0x0111;  // WM_COMMAND
+constexpr std::uint32_t kIdCancel = 2;        // IDCANCEL
+
+}  // namespace
 
 void FakePlatform::CloseAt(std::uint32_t time) {
     At(time, [this] { DeliverClose(); });
@@ -29,7 +35,10 @@ std::uint32_t FakePlatform::SendWindowMessage(WindowId window, std::uint32_t mes
 std::uint32_t FakePlatform::SendTo(WindowId window, std::uint32_t message, std::uint32_t wParam,
                                    std::uint32_t lParam) {
     if (window != 0 && window == boxWindow) {
-        if (message == kWmClose) boxClosing = true;  // the box ends as if cancelled
+        // A dialog's default handling of WM_CLOSE posts itself a cancel, behind what was queued
+        // already: the box ends only once that is dispatched, as if cancelled.
+        if (message == kWmClose) PostWindowMessage(boxWindow, kWmCommand, kIdCancel, 0);
+        if (message == kWmCommand && wParam == kIdCancel) boxClosing = true;
         return message == kWmQueryEndSession ? 1 : 0;
     }
     if (!eventHandler || (window != hostWindow && window != appWindow)) return 0;

@@ -338,8 +338,13 @@ class ScheduleRun:
         else:
             ended = lambda r: (r['event'] == 'released' and r['nim'] == nim and  # noqa: E731
                                r['n'] == n and r.get('before') == before)
-        done = self.shell.wait_for(lambda rs: next((r for r in rs if ended(r)), None),
-                                   since=self.launch, what='the held reply to go')
+        # The program may end while a call of its is held (the session's end ends it inside the
+        # clipboard's wait): nothing is left to let go then.
+        try:
+            done = self.wait(lambda: next((r for r in self.records() if ended(r)), None),
+                             'the held reply to go')
+        except Ended:
+            return
         held = self.hold_record(nim, n, before)
         self.held_ms.append((held['t'], done['t']))
 

@@ -5,6 +5,8 @@
 # its share of the first happening's placements. Unlike the unit run, every pass of a long hold
 # gets placements (EVERY=50 samples them as the unit run does). A failure prints its schedule
 # and the command that runs it alone; the end prints how many schedules ran, and how long.
+# ROADS=balloon keeps to the balloon roads (with and without a click command); ROADS=help to the
+# usage road with its balloon clicked, which then carries one happening more than DEPTH.
 #
 #   bash scripts/enumerate.sh [DEPTH] [CODEPAGE]
 set -euo pipefail
@@ -29,6 +31,7 @@ pids=()
 for ((i = 0; i < jobs; i++)); do
   TIPBALL_ENUMERATE_DEPTH=$depth TIPBALL_ENUMERATE_SHARD="$i/$jobs" \
     TIPBALL_ENUMERATE_EVERY=${EVERY:-0} ${codepage:+TIPBALL_ENUMERATE_CODEPAGE=$codepage} \
+    TIPBALL_ENUMERATE_ROADS=${ROADS:-} \
     "$build/tests/unit/tipball_unit_tests" --gtest_filter='ScheduleEnumeration.ToDepth' \
     >"$out/shard$i.log" 2>&1 &
   pids+=($!)

@@ -99,6 +99,22 @@ TEST(ScheduleEnumeration, TwoHappeningsOnTheBalloonRoads) {
     EXPECT_GT(tally.schedules[2], tally.schedules[1]);
 }
 
+// The usage road with its balloon clicked at the first pass of its hold (the pump before the
+// add comes before any icon), the tray there.
+std::vector<Schedule> HelpWorlds(unsigned codePage) {
+    std::vector<Schedule> worlds;
+    for (const Schedule& w : Worlds(codePage)) {
+        if (w.arguments != Arguments::Usage || w.trayMissing) continue;
+        Happening click;
+        click.kind = Happening::Kind::TrayCode;
+        click.code = kNinBalloonUserClick;
+        click.when.at = 1;
+        worlds.push_back(w);
+        worlds.back().happenings.push_back(click);
+    }
+    return worlds;
+}
+
 // The help's road, where a whole run is long: the user clicks the usage balloon once it is up,
 // and a second happening goes at every point of that run (the box, the clipboard, the
 // demonstration's add and hold), in every code page.
@@ -108,18 +124,7 @@ TEST(ScheduleEnumeration, ASecondHappeningOnTheHelpsRoad) {
     options.steadyEvery = kSteadyEvery;
     EnumerationTally all;
     for (const unsigned codePage : {936u, 1252u, 65001u}) {
-        std::vector<Schedule> worlds;
-        for (Schedule w : Worlds(codePage)) {
-            if (w.arguments != Arguments::Usage || w.trayMissing) continue;
-            // At the first pass of its hold: the pump before the add comes before any icon.
-            Happening click;
-            click.kind = Happening::Kind::TrayCode;
-            click.code = kNinBalloonUserClick;
-            click.when.at = 1;
-            worlds.push_back(w);
-            worlds.back().happenings.push_back(click);
-        }
-        all.Merge(EnumerateWorlds(worlds, options));
+        all.Merge(EnumerateWorlds(HelpWorlds(codePage), options));
     }
     std::cout << "enumeration of a second happening on the help's road: " << Counts(all) << " in "
               << Seconds(start) << " s\n";
@@ -257,9 +262,18 @@ TEST(ScheduleEnumeration, ToDepth) {
     if (const char* page = std::getenv("TIPBALL_ENUMERATE_CODEPAGE")) {
         pages = {static_cast<unsigned>(std::atoi(page))};
     }
+    // TIPBALL_ENUMERATE_ROADS=balloon: the balloon roads alone; =help: the help's road, its
+    // usage balloon clicked (one happening more than the depth says).
+    const std::string roads =
+        std::getenv("TIPBALL_ENUMERATE_ROADS") ? std::getenv("TIPBALL_ENUMERATE_ROADS") : "";
     const auto start = Clock::now();
     EnumerationTally all;
-    for (const unsigned page : pages) all.Merge(EnumerateWorlds(Worlds(page), options));
+    for (const unsigned page : pages) {
+        const std::vector<Schedule> worlds = roads == "balloon" ? BalloonWorlds(page)
+                                             : roads == "help"  ? HelpWorlds(page)
+                                                                : Worlds(page);
+        all.Merge(EnumerateWorlds(worlds, options));
+    }
     std::cout << "enumerated: " << Counts(all) << " in " << Seconds(start) << " s\n";
 }
 

@@ -1,0 +1,124 @@
+// world_export CODEPAGE
+// Runs the worlds of several copies that the end-to-end tests replay with real processes (each
+// later copy started while the stand-in holds a call of the one before it), each on the fake in
+// that code page, and prints them with each copy's facts as one JSON document: its argument
+// string, what its start is tied to, its exit code and its shell calls with their answers.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "platform/ShellNumbers.h"
+#include "world/Build.h"
+#include "world/World.h"
+
+namespace {
+
+using tipball::search::Arguments;
+using tipball::world::Copy;
+using tipball::world::CopyStart;
+using tipball::world::World;
+
+struct Named {
+    const char* name;
+    World world;
+    // For each later copy: the call of the copy before it that its start is tied to.
+    std::vector<const char*> ties;
+};
+
+CopyStart During(std::size_t by, std::uint32_t message) {
+    CopyStart s;
+    s.tied = true;
+    s.by = by;
+    s.when = tipball::world::InCall(message, 1, true);
+    return s;
+}
+
+std::string Quoted(const std::u16string& text) {
+    std::string out = "\"";
+    for (const char16_t c : text) {
+        if (c == u'"' || c == u'\\') out += '\\';
+        out += static_cast<char>(c);  // the worlds' argument strings are ASCII
+    }
+    return out + "\"";
+}
+
+// Which of the shell's calls of that kind, counted over every copy, is the first of that copy's:
+// the one the stand-in holds while the next copy starts.
+int TiedNth(const tipball::world::WorldRun& run, std::size_t copy, const std::string& kind) {
+    int nth = 0;
+    for (const auto& call : run.desktop->shellCalls) {
+        if (tipball::search::CallName(call.message) != kind) continue;
+        ++nth;
+        if (tipball::testing::Uint32At(call.record, tipball::record::kHWnd) ==
+            run.copies[copy].host) {
+            return nth;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const unsigned codePage = argc == 2 ? static_cast<unsigned>(std::atoi(argv[1])) : 0;
+    if (codePage != 936 && codePage != 1252 && codePage != 65001) {
+        std::cerr << "usage: world_export CODEPAGE(936|1252|65001)\n";
+        return 2;
+    }
+    using tipball::world::Road;
+    const Named worlds[] = {
+        {"a newer copy started as the older one's balloon went up",
+         {codePage,
+          1000,
+          {{Road(Arguments::Balloon, "9000"), {}},
+           {Road(Arguments::Balloon, "1000"), During(0, tipball::kNimAdd)}},
+          {}},
+         {"add"}},
+        {"a newer copy started during the older one's final delete",
+         {codePage,
+          1000,
+          {{Road(Arguments::Balloon, "1000"), {}},
+           {Road(Arguments::Balloon, "1000"), During(0, tipball::kNimDelete)}},
+          {}},
+         {"delete"}},
+        {"three copies, each started as the one before showed its balloon",
+         {codePage,
+          1000,
+          {{Road(Arguments::Balloon, "9000"), {}},
+           {Road(Arguments::Balloon, "9000"), During(0, tipball::kNimAdd)},
+           {Road(Arguments::Balloon, "1000"), During(1, tipball::kNimAdd)}},
+          {}},
+         {"add", "add"}},
+    };
+    std::cout << "[";
+    bool first = true;
+    for (const Named& n : worlds) {
+        const tipball::world::WorldRun run = tipball::world::RunWorld(n.world);
+        std::cout << (first ? "" : ",") << "\n{\"name\": \"" << n.name << "\", \"copies\": [";
+        first = false;
+        for (std::size_t i = 0; i < run.copies.size(); ++i) {
+            const auto& c = run.copies[i];
+            std::cout << (i ? ", " : "") << "{\"arguments\": "
+                      << Quoted(tipball::search::ArgumentString(n.world.copies[i].schedule))
+                      << ", \"tied_to\": "
+                      << (i == 0 ? "null" : "\"" + std::string(n.ties[i - 1]) + "\"")
+                      << ", \"tied_nth\": " << (i == 0 ? 0 : TiedNth(run, i - 1, n.ties[i - 1]))
+                      << ", \"started\": " << (c.started ? "true" : "false")
+                      << ", \"exit_code\": " << c.run.exitCode << ", \"calls\": [";
+            bool firstCall = true;
+            for (const auto& call : run.desktop->shellCalls) {
+                if (tipball::testing::Uint32At(call.record, tipball::record::kHWnd) != c.host) {
+                    continue;
+                }
+                std::cout << (firstCall ? "" : ", ") << "[\""
+                          << tipball::search::CallName(call.message) << "\", "
+                          << (call.answer ? "true" : "false") << "]";
+                firstCall = false;
+            }
+            std::cout << "]}";
+        }
+        std::cout << "]}";
+    }
+    std::cout << "\n]\n";
+    return 0;
+}

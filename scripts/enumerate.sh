@@ -29,7 +29,8 @@ say "enumerating schedules of up to $depth happenings in code page ${codepage:-9
 start=$(date +%s)
 pids=()
 for ((i = 0; i < jobs; i++)); do
-  TIPBALL_ENUMERATE_DEPTH=$depth TIPBALL_ENUMERATE_SHARD="$i/$jobs" \
+  # env: a setting that comes from an expansion is a setting there, not the command's name.
+  env TIPBALL_ENUMERATE_DEPTH="$depth" TIPBALL_ENUMERATE_SHARD="$i/$jobs" \
     TIPBALL_ENUMERATE_EVERY=${EVERY:-0} ${codepage:+TIPBALL_ENUMERATE_CODEPAGE=$codepage} \
     TIPBALL_ENUMERATE_ROADS=${ROADS:-} \
     "$build/tests/unit/tipball_unit_tests" --gtest_filter='ScheduleEnumeration.ToDepth' \

@@ -24,6 +24,14 @@ inline search::Trigger InCall(std::uint32_t message, int nth, bool afterEffect) 
     return t;
 }
 
+inline search::Trigger InCensus(int nth, int position) {
+    search::Trigger t;
+    t.kind = search::Trigger::Kind::DuringCensus;
+    t.nth = nth;
+    t.position = position;
+    return t;
+}
+
 inline search::Happening Make(search::Happening::Kind kind, search::Trigger when,
                               std::uint32_t code = 0, std::uint32_t ms = 0) {
     search::Happening h;

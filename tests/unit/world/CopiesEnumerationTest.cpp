@@ -75,23 +75,10 @@ std::vector<Trigger> PointsOf(const std::vector<Happened>& t, std::uint32_t star
         if (h.kind == K::ShellCallBegins || h.kind == K::BoxOpened) endStretch();
         if (h.kind == K::ShellCallBegins) {
             const int nth = ++calls[h.message];
-            for (const bool after : {false, true}) {
-                Trigger p;
-                p.kind = Trigger::Kind::DuringShellCall;
-                p.message = h.message;
-                p.nth = nth;
-                p.afterEffect = after;
-                points.push_back(p);
-            }
+            for (const bool after : {false, true}) points.push_back(InCall(h.message, nth, after));
         } else if (h.kind == K::CensusBegins) {
             ++censuses;
-            for (const int position : {0, 1 << 20}) {
-                Trigger p;
-                p.kind = Trigger::Kind::DuringCensus;
-                p.nth = censuses;
-                p.position = position;
-                stretch.push_back(p);
-            }
+            for (const int position : {0, 1 << 20}) stretch.push_back(InCensus(censuses, position));
         } else if (h.kind == K::BoxOpened) {
             points.push_back({Trigger::Kind::DuringBox});
         } else if (h.kind == K::Pumped && pumps.insert(h.time - start).second) {

@@ -27,15 +27,7 @@ Gen<Trigger> Point() {
          gen::apply([](bool after) { return InCall(kNimAdd, 1, after); }, gen::arbitrary<bool>())},
         {2, gen::apply([](int nth, bool after) { return InCall(kNimDelete, nth, after); },
                        Uniform(1, 2), gen::arbitrary<bool>())},
-        {2, gen::apply(
-                [](int nth, int position) {
-                    Trigger t;
-                    t.kind = Trigger::Kind::DuringCensus;
-                    t.nth = nth;
-                    t.position = position;
-                    return t;
-                },
-                Uniform(1, 5), Uniform(0, 4))},
+        {2, gen::apply(InCensus, Uniform(1, 5), Uniform(0, 4))},
         // Its hold, or its start wait.
         {3, At(4000)},
         {1, gen::just(Trigger{Trigger::Kind::DuringBox})},

@@ -42,7 +42,8 @@ for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 python3 - "$out" "$depth" <<'PY'
 import pathlib, re, sys
 out, depth = pathlib.Path(sys.argv[1]), int(sys.argv[2])
-ran, pruned = [0] * (depth + 1), [0] * (depth + 1)
+# A world may come with a happening of its own (ROADS=help): one more than the depth.
+ran, pruned = [0] * (depth + 2), [0] * (depth + 2)
 for log in sorted(out.glob("shard*.log")):
     text = log.read_text()
     line = next((l for l in text.splitlines() if l.startswith("enumerated: ")), "")
@@ -51,7 +52,9 @@ for log in sorted(out.glob("shard*.log")):
         pruned[int(n)] += int(cut or 0)
     if "[  FAILED  ]" in text:
         print(text)
-for n in range(1, depth + 1):
+for n in range(1, len(ran)):
+    if n > depth and not ran[n]:
+        continue
     print(f"{ran[n]} schedules of {n} happening{'s' if n > 1 else ''} run, {pruned[n]} pruned")
 PY
 say "enumeration to depth $depth: $(( $(date +%s) - start )) s on $jobs cores"

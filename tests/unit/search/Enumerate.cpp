@@ -408,8 +408,8 @@ class Enumerator {
             const Point& point = points[p];
             for (const Happening& h : Placements(point)) {
                 if (Stopped()) return outcome.value;
-                if (n == 0 && placed++ % static_cast<std::uint64_t>(options.shards) !=
-                                  static_cast<std::uint64_t>(options.shard)) {
+                if (n == firstPlaced && placed++ % static_cast<std::uint64_t>(options.shards) !=
+                                            static_cast<std::uint64_t>(options.shard)) {
                     continue;
                 }
                 Digest key;
@@ -453,6 +453,11 @@ class Enumerator {
     EnumerationTally& tally;
     std::unordered_map<std::uint64_t, Kept> seen;
     std::uint64_t placed = 0;
+
+  public:
+    // The shards split the placements of the first happening the enumeration adds to the world:
+    // a world may come with happenings of its own (the help's road, its balloon clicked).
+    std::size_t firstPlaced = 0;
 };
 
 }  // namespace
@@ -472,7 +477,9 @@ EnumerationTally Enumerate(const Schedule& world, const EnumerationOptions& opti
     EnumerationTally tally;
     EnumerationOptions o = options;
     if (o.audit) o.prune = false;
-    Enumerator(o, tally).Explore(world, o.depth);
+    Enumerator enumerator(o, tally);
+    enumerator.firstPlaced = world.happenings.size();
+    enumerator.Explore(world, o.depth);
     return tally;
 }
 

@@ -151,6 +151,8 @@ class Recorder {
         switch (t.kind) {
             case TK::BeforeStart:
             case TK::At:
+            case TK::DuringIconLoad:  // the icon loads once, and the help's box opens once
+            case TK::DuringBox:
                 return fired[i];
             case TK::DuringCensus:
                 return censusesEnded >= t.nth;

@@ -86,6 +86,9 @@ class TipBall final : public WindowEventHandler {
     bool DeleteIcon();
     // In each pass of the hold: tries again, now and then, to get a refused icon up.
     void KeepIconUp();
+    // A close, or the session's end: the icon goes and the run ends with 6. A close that comes
+    // while the help goes to the clipboard may wait for the write; the session's end cannot.
+    void EndOnRequest(bool mayWaitForClipboard);
 
     Platform& platform;
     WindowId hostWindow;

@@ -142,7 +142,7 @@ class FakePlatform final : public Platform {
     // A window of another process went: a census under way can no longer read it.
     void WindowWent(WindowId window);
     // Whether a window is one of this process's own: the host, the application window, the box.
-    bool Owns(WindowId window) const { return IsOurs(window); }
+    bool IsOurs(WindowId window) const;
 
     // Runs the action at the first pump at or after the given time.
     void At(std::uint32_t time, std::function<void()> action);
@@ -264,8 +264,6 @@ class FakePlatform final : public Platform {
     std::string throwingCall;
     int throwingCallsLeft = 0;
     const FakeWindow* FindWindow(WindowId window) const;
-    // The host, the application window and the help's box while it is open.
-    bool IsOurs(WindowId window) const;
     // Set while an enumeration runs: its windows by id.
     std::unordered_map<WindowId, const FakeWindow*>* enumerated = nullptr;
     // The conversions themselves, for the fake's own use.

@@ -152,21 +152,6 @@ CallNumbers NumberCalls(const std::vector<Happened>& t) {
     return n;
 }
 
-Trigger DuringCall(std::uint32_t message, int nth, bool afterEffect) {
-    Trigger t;
-    t.kind = Trigger::Kind::DuringShellCall;
-    t.message = message;
-    t.nth = nth;
-    t.afterEffect = afterEffect;
-    return t;
-}
-
-Trigger AtTime(std::uint32_t at) {
-    Trigger t;
-    t.at = at;
-    return t;
-}
-
 // One happening of the replay's version: where the replay acts, and how the fake plays it.
 struct Translated {
     Anchor anchor;
@@ -222,7 +207,7 @@ std::optional<Translated> NextCall(const std::vector<Happened>& t, const CallNum
         const auto [message, nth] = n.byBegin.at(i);
         Translated tr = base;
         tr.anchor = {Anchor::Kind::Call, message, nth, true};
-        tr.happening.when = DuringCall(message, nth, false);
+        tr.happening.when = InCall(message, nth, false);
         return tr;
     }
     return std::nullopt;
@@ -260,7 +245,7 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
             const bool timed = h.kind == K::AddLate || h.kind == K::SlowCall;
             out.faults.push_back({message, nth, rule, timed ? h.ms : 0});
             tr.anchor = {Anchor::Kind::Call, message, nth};
-            tr.happening.when = DuringCall(message, nth, false);
+            tr.happening.when = InCall(message, nth, false);
             out.ways.push_back({tr});
             continue;
         }
@@ -273,7 +258,7 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
             // The stand-in holds the call before it carries it out, or once it has.
             const auto [message, nth] = n.byBegin.at(n.open[i]);
             tr.anchor = {Anchor::Kind::Call, message, nth, !h.when.afterEffect};
-            tr.happening.when = DuringCall(message, nth, h.when.afterEffect);
+            tr.happening.when = InCall(message, nth, h.when.afterEffect);
             out.ways.push_back({tr});
             continue;
         }
@@ -302,21 +287,21 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
             last.anchor = *anchor;
             switch (anchor->kind) {
                 case Anchor::Kind::Call:
-                    last.happening.when = DuringCall(anchor->message, anchor->nth, true);
+                    last.happening.when = InCall(anchor->message, anchor->nth, true);
                     break;
                 case Anchor::Kind::Box: {
                     const auto opened =
                         std::find_if(t.begin(), t.begin() + static_cast<long>(i),
                                      [](const Happened& e) { return e.kind == HK::BoxOpened; });
                     // Just after the box opened: at its loop's next turn.
-                    last.happening.when = AtTime(opened->time - base.start + 1);
+                    last.happening.when = AtMs(opened->time - base.start + 1);
                     break;
                 }
                 default: {
                     const auto created = std::find_if(t.begin(), t.end(), [](const Happened& e) {
                         return e.kind == HK::AppWindowCreated;
                     });
-                    last.happening.when = AtTime(created->time - base.start);
+                    last.happening.when = AtMs(created->time - base.start);
                     last.windowsLatency = true;
                     break;
                 }
@@ -373,7 +358,7 @@ Schedule Variant(const Schedule& s, const std::vector<Translated>& tr, std::uint
         for (const auto& [message, nth] : held) {
             Happening slow;
             slow.kind = Happening::Kind::SlowCall;
-            slow.when = DuringCall(message, nth, false);
+            slow.when = InCall(message, nth, false);
             slow.ms = holdMs;
             v.happenings.push_back(slow);
         }

@@ -21,22 +21,7 @@ Gen<std::uint32_t> Time() {
 }
 
 Gen<Trigger> At() {
-    return gen::map(Time(), [](std::uint32_t at) {
-        Trigger t;
-        t.at = at;
-        return t;
-    });
-}
-
-// While the program waits in its nth call of that kind, for a run of calls from there.
-Trigger InCall(std::uint32_t message, int nth, bool afterEffect, int runs = 1) {
-    Trigger t;
-    t.kind = Trigger::Kind::DuringShellCall;
-    t.message = message;
-    t.nth = nth;
-    t.afterEffect = afterEffect;
-    t.runs = runs;
-    return t;
+    return gen::map(Time(), AtMs);
 }
 
 Gen<Trigger> DuringShellCall() {
@@ -49,15 +34,8 @@ Gen<Trigger> DuringShellCall() {
 }
 
 Gen<Trigger> DuringCensus() {
-    return gen::apply(
-        [](int nth, int position) {
-            Trigger t;
-            t.kind = Trigger::Kind::DuringCensus;
-            t.nth = nth;
-            t.position = position;
-            return t;
-        },
-        gen::weightedOneOf<int>({{3, Uniform(1, 4)}, {1, Uniform(1, 80)}}), Uniform(0, 4));
+    return gen::apply(InCensus, gen::weightedOneOf<int>({{3, Uniform(1, 4)}, {1, Uniform(1, 80)}}),
+                      Uniform(0, 4));
 }
 
 Gen<Trigger> Simple(Trigger::Kind kind) {

@@ -35,7 +35,7 @@ class StagedRun::Conductor {
             if (point == During::BeforeEffect) {
                 const int nth = ++callsSoFar[message];
                 open.push_back(nth);
-                Reached(CallPoint(message, nth, false));
+                Reached(InCall(message, nth, false));
                 // A missing tray refuses every add until a shell starts. This call's faults
                 // come first: whatever else comes may make the shell carry it out at once.
                 missingRefusal = trayMissing && message == kNimAdd;
@@ -46,7 +46,7 @@ class StagedRun::Conductor {
             } else {
                 const int nth = open.back();
                 open.pop_back();
-                Reached(CallPoint(message, nth, true));
+                Reached(InCall(message, nth, true));
                 // A fault of this call that a call made meanwhile outran is no fault of the next.
                 platform.refuseAdds = 0;
                 platform.takeAddsButFail = 0;
@@ -58,13 +58,7 @@ class StagedRun::Conductor {
         };
         platform.whileCensus = [this](std::size_t position, std::size_t count) {
             if (position == 0) ++censuses;
-            if (atPoint) {
-                Trigger t;
-                t.kind = Trigger::Kind::DuringCensus;
-                t.nth = censuses;
-                t.position = static_cast<int>(position);
-                atPoint(t);
-            }
+            Reached(InCensus(censuses, static_cast<int>(position)));
             for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
                 const Trigger& t = schedule.happenings[i].when;
                 if (t.kind == Trigger::Kind::DuringCensus && t.nth == censuses &&
@@ -75,9 +69,7 @@ class StagedRun::Conductor {
             }
         };
         platform.whileClipboardOpen = [this] {
-            Trigger t;
-            t.kind = Trigger::Kind::DuringClipboard;
-            Reached(t);
+            Reached(Trigger{Trigger::Kind::DuringClipboard});
             FireAll(Trigger::Kind::DuringClipboard);
         };
         platform.whileImageLoads = [this] { FireAll(Trigger::Kind::DuringIconLoad); };
@@ -91,9 +83,7 @@ class StagedRun::Conductor {
                 }
                 dispatched = true;
                 lastDispatch = platform.now;
-                Trigger t;
-                t.at = platform.now - run.startTime;
-                atPoint(t);
+                atPoint(AtMs(platform.now - run.startTime));
             };
         }
         for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
@@ -111,15 +101,6 @@ class StagedRun::Conductor {
   private:
     void Reached(const Trigger& t) const {
         if (atPoint) atPoint(t);
-    }
-
-    static Trigger CallPoint(std::uint32_t message, int nth, bool afterEffect) {
-        Trigger t;
-        t.kind = Trigger::Kind::DuringShellCall;
-        t.message = message;
-        t.nth = nth;
-        t.afterEffect = afterEffect;
-        return t;
     }
 
     void FireAll(Trigger::Kind kind) {

@@ -88,6 +88,30 @@ struct Schedule {
     std::vector<Happening> happenings;
 };
 
+// The triggers as the search, the enumeration and the export name them.
+// While the program waits in its nth call of that kind, for a run of calls from there.
+inline Trigger InCall(std::uint32_t message, int nth, bool afterEffect, int runs = 1) {
+    Trigger t;
+    t.kind = Trigger::Kind::DuringShellCall;
+    t.message = message;
+    t.nth = nth;
+    t.afterEffect = afterEffect;
+    t.runs = runs;
+    return t;
+}
+inline Trigger AtMs(std::uint32_t at) {
+    Trigger t;
+    t.at = at;
+    return t;
+}
+inline Trigger InCensus(int nth, int position) {
+    Trigger t;
+    t.kind = Trigger::Kind::DuringCensus;
+    t.nth = nth;
+    t.position = position;
+    return t;
+}
+
 // "add", "modify" or "delete": the shell call a trigger names.
 const char* CallName(std::uint32_t message);
 

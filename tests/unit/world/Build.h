@@ -9,28 +9,9 @@
 
 namespace tipball::world {
 
-inline search::Trigger AtMs(std::uint32_t at) {
-    search::Trigger t;
-    t.at = at;
-    return t;
-}
-
-inline search::Trigger InCall(std::uint32_t message, int nth, bool afterEffect) {
-    search::Trigger t;
-    t.kind = search::Trigger::Kind::DuringShellCall;
-    t.message = message;
-    t.nth = nth;
-    t.afterEffect = afterEffect;
-    return t;
-}
-
-inline search::Trigger InCensus(int nth, int position) {
-    search::Trigger t;
-    t.kind = search::Trigger::Kind::DuringCensus;
-    t.nth = nth;
-    t.position = position;
-    return t;
-}
+using search::AtMs;
+using search::InCall;
+using search::InCensus;
 
 inline search::Happening Make(search::Happening::Kind kind, search::Trigger when,
                               std::uint32_t code = 0, std::uint32_t ms = 0) {

@@ -177,11 +177,6 @@ class Checks {
                facts[copy].appTime == started;
     }
 
-    bool AppUp(std::size_t copy, std::size_t seq) const {
-        const CopyFacts& f = facts[copy];
-        return f.started && f.appSeq != kNone && f.appSeq <= seq && seq < f.endSeq;
-    }
-
     bool HeldEver(std::size_t copy) const {
         for (const WorldRun::IconsHeld& held : run.shell) {
             if (std::count(held.copies.begin(), held.copies.end(), copy) != 0) return true;

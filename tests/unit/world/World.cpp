@@ -62,7 +62,7 @@ class Turns final : public testing::DesktopTurns {
         for (std::size_t i = 0; i < states.size(); ++i) {
             if (states[i].phase != Phase::Running) continue;
             FakePlatform& p = *out.copies[i].platform;
-            if (p.Owns(window)) p.QueueFromOutside(window, message, wParam, lParam, add);
+            if (p.IsOurs(window)) p.QueueFromOutside(window, message, wParam, lParam, add);
         }
     }
 
@@ -181,12 +181,10 @@ class Turns final : public testing::DesktopTurns {
         states[me].phase = Phase::Done;
         CopyOutcome& copy = out.copies[me];
         FakePlatform& p = *copy.platform;
-        copy.app = p.appWindow;
-        copy.host = p.hostWindow;
         copy.endSeq = desktop.happenedSoFar++;
         auto& windows = desktop.windows;
         windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                     [&](const testing::FakeWindow& w) { return p.Owns(w.id); }),
+                                     [&](const testing::FakeWindow& w) { return p.IsOurs(w.id); }),
                       windows.end());
         for (std::size_t i = 0; i < states.size(); ++i) {
             if (states[i].phase != Phase::Running) continue;

@@ -45,7 +45,6 @@ struct CopyOutcome {
     std::uint32_t startTime = 0;
     std::size_t startSeq = 0;  // the desktop's count of happenings when it started, and ended
     std::size_t endSeq = 0;
-    WindowId app = 0, host = 0;
     std::unique_ptr<testing::FakePlatform> platform;
 };
 

@@ -50,7 +50,7 @@ int TiedNth(const tipball::world::WorldRun& run, std::size_t copy, const std::st
         if (tipball::search::CallName(call.message) != kind) continue;
         ++nth;
         if (tipball::testing::Uint32At(call.record, tipball::record::kHWnd) ==
-            run.copies[copy].host) {
+            run.copies[copy].platform->hostWindow) {
             return nth;
         }
     }
@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
                       << ", \"exit_code\": " << c.run.exitCode << ", \"calls\": [";
             bool firstCall = true;
             for (const auto& call : run.desktop->shellCalls) {
-                if (tipball::testing::Uint32At(call.record, tipball::record::kHWnd) != c.host) {
+                if (tipball::testing::Uint32At(call.record, tipball::record::kHWnd) !=
+                    c.platform->hostWindow) {
                     continue;
                 }
                 std::cout << (firstCall ? "" : ", ") << "[\""

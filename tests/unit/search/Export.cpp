@@ -7,6 +7,7 @@
 #include "Program.h"
 #include "fake/FakePlatform.h"
 #include "platform/ShellNumbers.h"
+#include "search/ExportSteps.h"
 #include "search/Runner.h"
 
 namespace tipball::search {
@@ -66,23 +67,17 @@ std::string RecordName(const testing::ShellRecord& r, testing::FakePlatform& p) 
     return "other";
 }
 
-struct FakeRun {
-    Outcome outcome;
-    std::vector<Happened> timeline;
-    std::uint32_t start = 0;
-};
+}  // namespace
 
-FakeRun RunFake(const Schedule& schedule) {
-    testing::FakePlatform platform(schedule.codePage);
-    const Run run = RunSchedule(schedule, platform);
-    FakeRun f;
-    f.start = run.startTime;
-    Outcome& o = f.outcome;
+Outcome OutcomeOf(testing::FakePlatform& platform, const Run& run) {
+    Outcome o;
     o.end = run.end == Run::End::Exited     ? "exited"
             : run.end == Run::End::Returned ? "returned"
                                             : "ran away";
     o.exitCode = run.exitCode;
     for (const testing::ShellCall& call : platform.shellCalls) {
+        // On a desktop of several copies the shell's list holds every copy's calls.
+        if (!platform.IsOurs(testing::Uint32At(call.record, record::kHWnd))) continue;
         o.calls.push_back({CallName(call.message),
                            RecordName(testing::ReadRecord(call.record, platform), platform),
                            call.answer, call.time - run.startTime});
@@ -116,8 +111,13 @@ FakeRun RunFake(const Schedule& schedule) {
     }
     o.boxOpened = !platform.messageBoxes.empty();
     o.ms = platform.now - run.startTime;
-    f.timeline = platform.timeline;
-    return f;
+    return o;
+}
+
+FakeRun RunFake(const Schedule& schedule) {
+    testing::FakePlatform platform(schedule.codePage);
+    const Run run = RunSchedule(schedule, platform);
+    return {OutcomeOf(platform, run), platform.timeline, run.startTime};
 }
 
 bool IsFault(Happening::Kind kind) {
@@ -125,6 +125,8 @@ bool IsFault(Happening::Kind kind) {
     return kind == K::AddRefused || kind == K::AddReplyLost || kind == K::AddLate ||
            kind == K::DeleteRefused || kind == K::SlowCall;
 }
+
+namespace {
 
 // Each shell call of a timeline as the Runner counts it: its message and its number among the
 // calls of that message, by the index of its begin and of its end.
@@ -152,25 +154,13 @@ CallNumbers NumberCalls(const std::vector<Happened>& t) {
     return n;
 }
 
-// One happening of the replay's version: where the replay acts, and how the fake plays it.
-struct Translated {
-    Anchor anchor;
-    Happening happening;
-    std::size_t number;
-    bool windowsLatency = false;  // At: moves by the replay's latency after the windows appear
-};
+}  // namespace
 
 bool IsHeld(const Translated& t) {
     return t.anchor.kind == Anchor::Kind::Call && !IsFault(t.happening.kind);
 }
 
-// Each happening as it reached the program on the fake, with the ways the replay can tie it to
-// an event it sees, the nearest first.
-struct Translation {
-    std::vector<std::vector<Translated>> ways;
-    std::vector<PlannedFault> faults;
-    std::string dropped, category;
-};
+namespace {
 
 // The last event before `at` that the harness can see, and where the replay then acts.
 std::optional<Anchor> LastSeen(const std::vector<Happened>& t, const CallNumbers& n, std::size_t at,
@@ -212,6 +202,8 @@ std::optional<Translated> NextCall(const std::vector<Happened>& t, const CallNum
     }
     return std::nullopt;
 }
+
+}  // namespace
 
 Translation Translate(const Schedule& s, const FakeRun& base) {
     Translation out;
@@ -332,7 +324,7 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
 // The replay's version of the schedule: one happening a step, the held answers taking time,
 // every timed happening and every shell's time moved by `shift`.
 Schedule Variant(const Schedule& s, const std::vector<Translated>& tr, std::uint32_t latency,
-                 std::uint32_t holdMs, std::int32_t shift = 0) {
+                 std::uint32_t holdMs, std::int32_t shift) {
     const auto moved = [shift](std::uint32_t ms) {
         return static_cast<std::uint32_t>(
             std::max<std::int64_t>(0, static_cast<std::int64_t>(ms) + shift));
@@ -402,11 +394,11 @@ std::vector<Step> StepsOf(const FakeRun& run, const std::vector<Translated>& tr)
         if (e.kind == HK::HappeningBegins && e.message <= tr.size()) {
             happenings.push_back(e.message - 1);
             const Translated& h = tr[e.message - 1];
-            steps.push_back({h.anchor, h.happening, h.number, openHeld()});
+            steps.push_back({h.anchor, h.happening, h.number, openHeld(), e.seq});
         } else if (e.kind == HK::HappeningEnds && !happenings.empty()) {
             happenings.pop_back();
         } else if (e.kind == HK::BoxClosed && e.byOk) {
-            steps.push_back({Anchor{Anchor::Kind::Ok}, std::nullopt, 0, openHeld()});
+            steps.push_back({Anchor{Anchor::Kind::Ok}, std::nullopt, 0, openHeld(), e.seq});
         }
     }
     return steps;
@@ -422,6 +414,8 @@ bool SameSteps(const std::vector<Step>& a, const std::vector<Step>& b) {
     }
     return true;
 }
+
+namespace {
 
 struct Checked {
     std::optional<Replay> replay;

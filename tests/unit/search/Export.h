@@ -85,6 +85,7 @@ struct Step {
     // The held calls under way when it comes, outermost first, each held before it was carried
     // out or once it was: the replay lets the others go.
     std::vector<OpenCall> open;
+    std::size_t seq = 0;  // its place among what happened on the desktop
 };
 
 // A call's fault the stand-in plays: "refuse" an add or a delete, "takefalse" an add, "slow"

@@ -1,11 +1,11 @@
 // The export's JSON: a schedule with every field, the fake's facts, and the replay's plan.
+#include "search/ExportJson.h"
+
 #include <sstream>
 
 #include "platform/ShellNumbers.h"
-#include "search/Export.h"
 
 namespace tipball::search {
-namespace {
 
 std::string Quote(const std::string& text) {
     std::string out = "\"";
@@ -33,6 +33,8 @@ std::string Quote(const std::string& text) {
     }
     return out + "\"";
 }
+
+namespace {
 
 const char* Bool(bool value) {
     return value ? "true" : "false";
@@ -125,6 +127,8 @@ const char* HappeningName(Happening::Kind k) {
     return "";
 }
 
+}  // namespace
+
 const char* AnchorName(Anchor::Kind k) {
     switch (k) {
         case Anchor::Kind::Start:
@@ -196,6 +200,8 @@ std::string OutcomeJson(const Outcome& f) {
     o << "], \"ms\": " << f.ms << "}";
     return o.str();
 }
+
+namespace {
 
 std::string ReplayJson(const Replay& r) {
     std::ostringstream o;

@@ -1,0 +1,58 @@
+// The pieces of the export that a world of several copies uses for each copy's run: its facts,
+// how its happenings are tied to events the harness sees, and the replay's version of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fake/FakePlatform.h"
+#include "search/Export.h"
+#include "search/Runner.h"
+
+namespace tipball::search {
+
+// A run's facts (the calls of the platform's own windows only) and its timeline.
+struct FakeRun {
+    Outcome outcome;
+    std::vector<testing::Happened> timeline;
+    std::uint32_t start = 0;
+};
+
+Outcome OutcomeOf(testing::FakePlatform& platform, const Run& run);
+FakeRun RunFake(const Schedule& schedule);
+
+// A call's fault, which the stand-in's plan plays.
+bool IsFault(Happening::Kind kind);
+
+// One happening of the replay's version: where the replay acts, and how the fake plays it.
+struct Translated {
+    Anchor anchor;
+    Happening happening;
+    std::size_t number;
+    bool windowsLatency = false;  // At: moves by the replay's latency after the windows appear
+};
+
+// Tied to a call the stand-in holds for it (a fault's call is the plan's, not a hold).
+bool IsHeld(const Translated& t);
+
+// Each happening as it reached the program on the fake, with the ways the replay can tie it to
+// an event it sees, the nearest first.
+struct Translation {
+    std::vector<std::vector<Translated>> ways;
+    std::vector<PlannedFault> faults;
+    std::string dropped, category;
+};
+
+Translation Translate(const Schedule& s, const FakeRun& base);
+
+// The replay's version of the schedule: one happening a step, the held answers taking
+// `holdMs`, the windows seen `latency` late, every timed happening moved by `shift`.
+Schedule Variant(const Schedule& s, const std::vector<Translated>& tr, std::uint32_t latency,
+                 std::uint32_t holdMs, std::int32_t shift = 0);
+
+// The steps in the order the run met them, each with the held calls under way then.
+std::vector<Step> StepsOf(const FakeRun& run, const std::vector<Translated>& tr);
+bool SameSteps(const std::vector<Step>& a, const std::vector<Step>& b);
+
+}  // namespace tipball::search

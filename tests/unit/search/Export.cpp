@@ -126,16 +126,6 @@ bool IsFault(Happening::Kind kind) {
            kind == K::DeleteRefused || kind == K::SlowCall;
 }
 
-namespace {
-
-// Each shell call of a timeline as the Runner counts it: its message and its number among the
-// calls of that message, by the index of its begin and of its end.
-struct CallNumbers {
-    std::map<std::size_t, std::pair<std::uint32_t, int>> byBegin, byEnd;
-    // For each timeline index, the innermost call under way there (its begin), if any.
-    std::vector<std::size_t> open;
-};
-
 CallNumbers NumberCalls(const std::vector<Happened>& t) {
     CallNumbers n;
     std::map<std::uint32_t, int> counts;
@@ -153,8 +143,6 @@ CallNumbers NumberCalls(const std::vector<Happened>& t) {
     }
     return n;
 }
-
-}  // namespace
 
 bool IsHeld(const Translated& t) {
     return t.anchor.kind == Anchor::Kind::Call && !IsFault(t.happening.kind);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ struct FakeRun {
 
 Outcome OutcomeOf(testing::FakePlatform& platform, const Run& run);
 FakeRun RunFake(const Schedule& schedule);
+
+// Each shell call of a timeline as the Runner counts it: its message and its number among the
+// calls of that message, by the index of its begin and of its end.
+struct CallNumbers {
+    std::map<std::size_t, std::pair<std::uint32_t, int>> byBegin, byEnd;
+    // For each timeline index, the innermost call under way there (its begin), if any.
+    std::vector<std::size_t> open;
+};
+
+CallNumbers NumberCalls(const std::vector<testing::Happened>& t);
 
 // A call's fault, which the stand-in's plan plays.
 bool IsFault(Happening::Kind kind);

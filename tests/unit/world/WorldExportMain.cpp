@@ -3,13 +3,27 @@
 // later copy started while the stand-in holds a call of the one before it), each on the fake in
 // that code page, and prints them with each copy's facts as one JSON document: its argument
 // string, what its start is tied to, its exit code and its shell calls with their answers.
+//
+// world_export --draw COUNT SEED CODEPAGE OUT.json [INDEX]
+// world_export --enumerated CODEPAGE OUT.json [INDEX]
+// Draws COUNT worlds from SEED with the copies search's generator, or takes the copies
+// enumeration's worlds, runs each on the fake and writes each with its facts and the replay's
+// plan, or why there is none (tests/e2e/world_replay.py); prints how many were kept and why the
+// others were dropped. With INDEX, only that world.
+#include <rapidcheck.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "platform/ShellNumbers.h"
 #include "world/Build.h"
+#include "world/CopiesEnumeration.h"
 #include "world/World.h"
+#include "world/WorldGenerate.h"
+#include "world/WorldReplay.h"
 
 namespace {
 
@@ -57,9 +71,81 @@ int TiedNth(const tipball::world::WorldRun& run, std::size_t copy, const std::st
     return 0;
 }
 
+bool ParseNumber(const char* text, std::uint64_t& value) {
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 10);
+    return *text != '\0' && *end == '\0';
+}
+
+bool KnownCodePage(std::uint64_t cp) {
+    return cp == 936 || cp == 1252 || cp == 65001;
+}
+
+// The plans of drawn or enumerated worlds, one JSON document.
+int Plans(int argc, char** argv) {
+    const bool drawn = std::string(argv[1]) == "--draw";
+    std::uint64_t count = 0, seed = 0, codePage = 0, only = 0;
+    const int fixed = drawn ? 6 : 4;
+    const bool ok = (argc == fixed || argc == fixed + 1) &&
+                    (!drawn || (ParseNumber(argv[2], count) && ParseNumber(argv[3], seed))) &&
+                    ParseNumber(argv[fixed - 2], codePage) && KnownCodePage(codePage) &&
+                    (argc == fixed || ParseNumber(argv[fixed], only));
+    if (!ok) {
+        std::cerr << "usage: world_export --draw COUNT SEED CODEPAGE OUT.json [INDEX]\n"
+                     "       world_export --enumerated CODEPAGE OUT.json [INDEX]\n";
+        return 2;
+    }
+    std::ofstream out(argv[fixed - 1], std::ios::binary);
+    if (!out) {
+        std::cerr << "world_export: cannot write " << argv[fixed - 1] << "\n";
+        return 1;
+    }
+    std::vector<std::pair<std::string, World>> worlds;
+    const unsigned cp = static_cast<unsigned>(codePage);
+    if (drawn) {
+        const rc::Gen<World> generator = tipball::world::Worlds(cp);
+        // Each code page draws its own worlds.
+        rc::Random random(seed ^ (codePage * 0x9E3779B97F4A7C15ull));
+        for (std::size_t index = 0; index < count; ++index) {
+            const rc::Random mine = random.split();
+            if (argc == fixed + 1 && index != only) continue;
+            worlds.push_back({"draw:" + std::to_string(seed) + ":" + std::to_string(index) + ":" +
+                                  std::to_string(cp),
+                              generator(mine).value()});
+        }
+    } else {
+        const auto all = tipball::world::EnumeratedWorlds(cp);
+        for (std::size_t index = 0; index < all.size(); ++index) {
+            if (argc == fixed + 1 && index != only) continue;
+            worlds.push_back(
+                {"enum:" + std::to_string(index) + ":" + std::to_string(cp), all[index].world});
+        }
+    }
+    std::size_t kept = 0;
+    std::map<std::string, std::size_t> reasons;
+    out << "{\"code_page\": " << cp << ", \"worlds\": [\n";
+    for (std::size_t i = 0; i < worlds.size(); ++i) {
+        const tipball::world::WorldExport e = tipball::world::PrepareWorld(worlds[i].second);
+        out << (i ? ",\n" : "") << tipball::world::Json(e, worlds[i].first);
+        if (e.plan) {
+            ++kept;
+        } else {
+            ++reasons[e.category];
+        }
+    }
+    out << "\n]}\n";
+    std::cout << "world export, code page " << cp << ": " << worlds.size() << " worlds, " << kept
+              << " kept, " << worlds.size() - kept << " dropped\n";
+    for (const auto& [reason, n] : reasons) std::cout << "  " << n << " x " << reason << "\n";
+    return out ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (std::string(argv[1]) == "--draw" || std::string(argv[1]) == "--enumerated")) {
+        return Plans(argc, argv);
+    }
     const unsigned codePage = argc == 2 ? static_cast<unsigned>(std::atoi(argv[1])) : 0;
     if (codePage != 936 && codePage != 1252 && codePage != 65001) {
         std::cerr << "usage: world_export CODEPAGE(936|1252|65001)\n";

@@ -224,8 +224,13 @@ bool Execute(const std::string& line, const std::vector<std::wstring>& w, ShellS
     if (verb == L"clipboard" && w.size() >= 2 && w[1] == L"own")
         return OwnClipboard(line, state, out);
     if (verb == L"watchboxes" && w.size() == 2 && ParseU32(w[1], n)) {
-        state.boxPid = n;
-        state.boxes.clear();
+        // Each copy of a world is watched beside the others; 0 stops watching any.
+        if (n == 0) {
+            state.boxPids.clear();
+            state.boxes.clear();
+        } else {
+            state.boxPids.insert(n);
+        }
         WatchBoxes(state);
         return true;
     }
@@ -249,7 +254,7 @@ namespace {
 BOOL CALLBACK CollectBox(HWND hwnd, LPARAM context) {
     auto* state = reinterpret_cast<ShellState*>(context);
     wchar_t cls[16] = {};
-    if (WindowPid(hwnd) == state->boxPid && GetClassNameW(hwnd, cls, 16) &&
+    if (state->boxPids.count(WindowPid(hwnd)) && GetClassNameW(hwnd, cls, 16) &&
         std::wstring(cls) == L"#32770") {
         state->boxes.insert(hwnd);
     }
@@ -259,21 +264,26 @@ BOOL CALLBACK CollectBox(HWND hwnd, LPARAM context) {
 }  // namespace
 
 void WatchBoxes(ShellState& state) {
-    if (state.boxPid == 0) return;
+    if (state.boxPids.empty()) return;
     const std::set<HWND> before = std::move(state.boxes);
     state.boxes.clear();
     EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&state));
-    const auto log = [&state](const char* event, HWND hwnd) {
+    // A box that went no longer names its process: each box keeps the one it was seen with.
+    std::map<HWND, DWORD>& pids = state.boxOwners;
+    for (HWND h : state.boxes) pids.emplace(h, WindowPid(h));
+    const auto log = [&state, &pids](const char* event, HWND hwnd) {
         JsonObject o;
         o.Str8("event", event).Real("t", QpcMs()).Num("hwnd", HwndNumber(hwnd));
-        o.Num("pid", state.boxPid);
+        o.Num("pid", pids.at(hwnd));
         state.log.Write(o.Text());
     };
     for (HWND h : state.boxes) {
         if (!before.count(h)) log("box_opened", h);
     }
     for (HWND h : before) {
-        if (!state.boxes.count(h)) log("box_closed", h);
+        if (state.boxes.count(h)) continue;
+        log("box_closed", h);
+        pids.erase(h);
     }
 }
 

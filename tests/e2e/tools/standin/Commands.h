@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -27,8 +28,9 @@ struct ShellState {
     HeldReplies held;
     CallPlan plan;
     // `watchboxes PID`: the dialog windows of that process, logged as they come and go.
-    DWORD boxPid = 0;
+    std::set<DWORD> boxPids;
     std::set<HWND> boxes;
+    std::map<HWND, DWORD> boxOwners;
 };
 
 // Logs the dialogs of the watched process that appeared or went since the last look.

@@ -45,8 +45,9 @@
 //                                      Posted, or with `sent` sent without waiting (each
 //                                      window's answer logged as 'sent'), which a program
 //                                      waiting in a call of its own handles at once
-//   watchboxes PID                     logs each dialog window (#32770) of that process as it
-//                                      appears ('box_opened') and goes ('box_closed'); 0: none
+//   watchboxes PID                     logs each dialog window (#32770) of that process, and of
+//                                      those named before, as it appears ('box_opened') and
+//                                      goes ('box_closed'), with its pid; 0: none
 //   icons                              logs the icons up (hwnd, uid, whether the window lives)
 //   mark TEXT                          logs TEXT, so a test knows earlier lines have run
 //   quit                               closes the tray window and exits

@@ -32,6 +32,7 @@ sides' facts and the command that replays it alone; the exit status is 1 when an
 """
 
 import argparse
+import hashlib
 import io
 import os
 import subprocess
@@ -198,6 +199,19 @@ class WorldRun:
     def clean_up(self):
         while self.holds:
             self.copies[0].release()
+        # A world the replay gave up on may leave copies running: the next world would count
+        # their windows.
+        for c in self.copies:
+            if c.running():
+                for w in (c.host, c.app):
+                    if w:
+                        c.post(w, harness.WM_CLOSE)
+                try:
+                    harness.poll_until(lambda: not c.running(), 10, 'a copy to end')
+                except HarnessError:
+                    c.force_end()
+            if c.launch is not None:
+                self.s.wait(c.launch)
         for c in self.copies:
             for report, tool in c.copies:
                 c.post(report['hwnd'], harness.WM_CLOSE)
@@ -365,14 +379,72 @@ def entry_of(key, work, program=EXPORT):
     return LOCALE_OF[code_page], document['worlds'][0]
 
 
+def fingerprint(entry):
+    """What a key names: the world and the replay's steps, so that a key whose world or plan
+    changed is told, not replayed as if it were the one chosen."""
+    steps = ['%d %s %s' % (st['copy'], st['anchor']['kind'], st.get('text', 'ok'))
+             for st in entry['replay']['steps']]
+    return hashlib.sha1('\n'.join([entry['text']] + steps).encode()).hexdigest()[:12]
+
+
 def read_sample(path):
+    """(key, fingerprint) of each line: KEY FINGERPRINT # what it covers."""
     keys = []
     with open(path) as f:
         for line in f:
-            line = line.split('#', 1)[0].strip()
+            line = line.split('#', 1)[0].split()
             if line:
-                keys.append(line.split()[0])
+                keys.append((line[0], line[1] if len(line) > 1 else None))
     return keys
+
+
+def features(entry):
+    """What a world shows: each copy's road with how its start is tied and each happening
+    that reached it, the exit codes together, and the roads of its copies together."""
+    copies = entry['copies']
+    out = set()
+    roads = [c['arguments'] for c in copies]
+    out.add(('roads', tuple(roads)))
+    out.add(('exits', tuple(c['exit_code'] if c['end'] == 'exited' else c['end']
+                            for c in entry['fake']['copies'])))
+    for st in entry['replay']['steps']:
+        h = st.get('happening')
+        a = st['anchor']
+        where = a['kind'] + (' %s %s' % (a['call'][0], a['call'][2]) if a['kind'] == 'call' else '')
+        road = roads[st['copy']]
+        if h and h['kind'] == 'copy starts':
+            out.add(('start', road, where, roads[h['code']]))
+        elif h:
+            out.add(('happening', road, h['kind'], where))
+    return out
+
+
+def choose_sample(count, seed, keys, work, program):
+    """A sample over what worlds show (features): drawn worlds and the enumeration's, greedily,
+    each pick the one that shows most not yet shown, the shorter first."""
+    pool = []
+    for locale, code_page in CODE_PAGES.items():
+        for source in ('draw', 'enum'):
+            out = os.path.join(work, 'world-choose-%s-%s.json' % (source, locale))
+            document, _ = export(source, code_page, out, program, count, seed)
+            pool += [(locale, w) for w in document['worlds'] if 'replay' in w]
+    shown, chosen = set(), []
+    per_locale = {locale: set() for locale in CODE_PAGES}
+    while len(chosen) < keys:
+        def gain(item):
+            locale, w = item
+            f = features(w)
+            return (len(f - shown) + len(f - per_locale[locale]) / 100.0, -w['fake']['ms'])
+        locale, best = max(pool, key=gain)
+        if gain((locale, best))[0] < 1:
+            break
+        pool.remove((locale, best))
+        shown |= features(best)
+        per_locale[locale] |= features(best)
+        chosen.append(best)
+    for w in chosen:
+        covers = sorted(' '.join(str(x) for x in f) for f in features(w))
+        print('%s %s  # %s' % (w['key'], fingerprint(w), '; '.join(covers)))
 
 
 # ----- the sessions ----------------------------------------------------------------------------
@@ -425,8 +497,7 @@ def main():
     parser.add_argument('--sample', nargs='?', const=SAMPLE,
                         help='replay the keys of a sample file (default: %s)'
                         % os.path.relpath(SAMPLE, harness.REPO))
-    parser.add_argument('--locale', choices=sorted(CODE_PAGES), action='append')
-    parser.add_argument('--limit', type=int, help='at most this many kept worlds a code page')
+XX, type=int, help='at most this many kept worlds a code page')
     parser.add_argument('--exe-dir', default=os.path.join(harness.REPO, 'build', 'win'))
     parser.add_argument('--work-dir')
     parser.add_argument('--export', default=EXPORT)
@@ -437,13 +508,26 @@ def main():
     work = args.work_dir or harness.DEFAULT_WORK_DIR
     os.makedirs(work, exist_ok=True)
     by_locale = {}
+    changed = 0
+    if args.choose_sample:
+        choose_sample(args.choose_sample, args.seed, args.keys, work, args.export)
+        return 0
     if args.sample or args.only:
-        for key in read_sample(args.sample) if args.sample else [args.only]:
+        for key, mark in read_sample(args.sample) if args.sample else [(args.only, None)]:
             locale, entry = entry_of(key, work, args.export)
             if 'replay' not in entry:
-                print('%s is dropped at export: %s' % (key, entry['dropped']), flush=True)
-                return 1
+                print('CHANGED  %s is dropped at export now: %s' % (key, entry['dropped']),
+                      flush=True)
+                changed += 1
+                continue
+            if mark and fingerprint(entry) != mark:
+                # Still replayed: Wine says whether the fake's new facts hold.
+                print('CHANGED  %s names another world or plan than when it was chosen: '
+                      'choose the sample again (docs/building.md)' % key, flush=True)
+                changed += 1
             by_locale.setdefault(locale, []).append(entry)
+        if changed:
+            print('world replay: %d sample keys changed' % changed, flush=True)
     else:
         for locale in args.locale or ['zh', 'en', 'hi']:
             out = os.path.join(work, 'world-replay-%s.json' % locale)
@@ -470,7 +554,7 @@ def main():
     print('world replay: %d worlds in %.0fs, %d different, %d not replayed (harness errors)'
           % (tally['replayed'], time.monotonic() - started, tally['different'], tally['errors']),
           flush=True)
-    return 1 if tally['different'] or tally['errors'] or not tally['replayed'] else 0
+    return 1 if tally['different'] or tally['errors'] or changed or not tally['replayed'] else 0
 
 
 if __name__ == '__main__':

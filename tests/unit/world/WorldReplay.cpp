@@ -270,7 +270,18 @@ WorldExport PrepareWorld(const World& world) {
         const search::Translation tr =
             search::Translate(base.schedules[k], CopyRun(base, k, e.facts.copies[k]));
         if (!tr.dropped.empty()) return drop(tr.category, CopyName(k) + ": " + tr.dropped);
-        for (const auto& ways : tr.ways) chosen[k].push_back(ways.front());
+        for (const auto& ways : tr.ways) {
+            // A start before the start of the copy it is tied to would race that copy's own
+            // start under Wine: it waits for an event of that copy's run instead.
+            const auto way = std::find_if(ways.begin(), ways.end(), [](const Translated& t) {
+                return t.happening.kind != Happening::Kind::CopyStarts ||
+                       t.anchor.kind != Anchor::Kind::Start;
+            });
+            if (way == ways.end()) {
+                return drop("a copy starts before the copy whose run it is tied to shows anything");
+            }
+            chosen[k].push_back(*way);
+        }
     }
     // A copy started at a time of the world's clock: once the replay has seen the last thing
     // before it, and no sooner than the first copy's windows.

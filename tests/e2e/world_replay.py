@@ -354,8 +354,9 @@ def report_difference(entry, fake, wine, notes, out):
 # ----- the export and the sample ---------------------------------------------------------------
 
 def export(source, code_page, out, program=EXPORT, count=None, seed=None, index=None):
-    args = [program] + (['--draw', str(count), str(seed)] if source == 'draw' else
-                        ['--enumerated']) + [str(code_page), out]
+    """world_export's worlds of a source: 'named' (the hand-written ones), 'draw' or 'enum'."""
+    args = [program] + {'draw': ['--draw', str(count), str(seed)], 'enum': ['--enumerated'],
+                        'named': ['--named']}[source] + [str(code_page), out]
     if index is not None:
         args.append(str(index))
     done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -497,7 +498,7 @@ def main():
     parser.add_argument('--sample', nargs='?', const=SAMPLE,
                         help='replay the keys of a sample file (default: %s)'
                         % os.path.relpath(SAMPLE, harness.REPO))
-XX, type=int, help='at most this many kept worlds a code page')
+    parser.add_argument('--limit', type=int, help='at most this many kept worlds a code page')
     parser.add_argument('--exe-dir', default=os.path.join(harness.REPO, 'build', 'win'))
     parser.add_argument('--work-dir')
     parser.add_argument('--export', default=EXPORT)

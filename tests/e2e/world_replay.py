@@ -498,6 +498,11 @@ def main():
     parser.add_argument('--sample', nargs='?', const=SAMPLE,
                         help='replay the keys of a sample file (default: %s)'
                         % os.path.relpath(SAMPLE, harness.REPO))
+    parser.add_argument('--choose-sample', type=int, metavar='COUNT',
+                        help='print a sample chosen from COUNT drawn worlds a code page from '
+                        'SEED and the enumeration\'s')
+    parser.add_argument('--keys', type=int, default=24, help='keys in all for --choose-sample')
+    parser.add_argument('--locale', choices=sorted(CODE_PAGES), action='append')
     parser.add_argument('--limit', type=int, help='at most this many kept worlds a code page')
     parser.add_argument('--exe-dir', default=os.path.join(harness.REPO, 'build', 'win'))
     parser.add_argument('--work-dir')

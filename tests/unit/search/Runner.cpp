@@ -127,7 +127,10 @@ class StagedRun::Conductor {
     }
 
     void Mark(Happened::Kind kind, std::size_t i) {
-        platform.timeline.push_back({kind, platform.now, static_cast<std::uint32_t>(i + 1)});
+        Happened mark{kind, platform.now, static_cast<std::uint32_t>(i + 1)};
+        // Its place on the desktop too: the replay of a world orders every copy's steps by it.
+        mark.seq = platform.desktop.happenedSoFar++;
+        platform.timeline.push_back(mark);
     }
 
     void Fire(std::size_t i) {

@@ -405,9 +405,18 @@ def features(entry):
     copies = entry['copies']
     out = set()
     roads = [c['arguments'] for c in copies]
-    out.add(('roads', tuple(roads)))
-    out.add(('exits', tuple(c['exit_code'] if c['end'] == 'exited' else c['end']
-                            for c in entry['fake']['copies'])))
+    for road, fake in zip(roads, entry['fake']['copies']):
+        out.add(('exit', road, fake['exit_code'] if fake['end'] == 'exited' else fake['end']))
+    out.add(('copies', len(roads)))
+    # The phase of the older copy's run each later copy started in, as drawn.
+    for j, start in enumerate(entry['starts'][1:], 1):
+        when = start['happening']['when']
+        phase = when['kind'] + (' %s %s' % (when['message'], 'after' if when['after_effect']
+                                            else 'before')
+                                if when['kind'] == 'during shell call' else '')
+        older = roads[start['by']] if start['tied'] else 'the world\'s clock'
+        out.add(('phase', older, phase))
+        out.add(('phase', phase, 'then', roads[j]))
     for st in entry['replay']['steps']:
         h = st.get('happening')
         a = st['anchor']
@@ -417,12 +426,19 @@ def features(entry):
             out.add(('start', road, where, roads[h['code']]))
         elif h:
             out.add(('happening', road, h['kind'], where))
+    # A restart that another copy hears: it puts its icon up again.
+    restarted = {st['copy'] for st in entry['replay']['steps']
+                 if (st.get('happening') or {}).get('kind') == 'shell restart'}
+    for j, fake in enumerate(entry['fake']['copies']):
+        adds = [c for c in fake['calls'] if c['message'] == 'add' and c['answer']]
+        if restarted - {j} and len(adds) > 1:
+            out.add(('restart heard by another copy', roads[j]))
     return out
 
 
 def choose_sample(count, seed, keys, work, program):
     """A sample over what worlds show (features): drawn worlds and the enumeration's, greedily,
-    each pick the one that shows most not yet shown, the shorter first."""
+    each pick the one that shows most not yet shown for the time it takes."""
     pool = []
     for locale, code_page in CODE_PAGES.items():
         for source in ('draw', 'enum'):
@@ -432,12 +448,14 @@ def choose_sample(count, seed, keys, work, program):
     shown, chosen = set(), []
     per_locale = {locale: set() for locale in CODE_PAGES}
     while len(chosen) < keys:
-        def gain(item):
+        def new(item):
             locale, w = item
             f = features(w)
-            return (len(f - shown) + len(f - per_locale[locale]) / 100.0, -w['fake']['ms'])
-        locale, best = max(pool, key=gain)
-        if gain((locale, best))[0] < 1:
+            return len(f - shown) + len(f - per_locale[locale]) / 100.0
+
+        # What it shows for the time it takes under Wine (a world's start-up about 3 s).
+        locale, best = max(pool, key=lambda item: new(item) / (item[1]['fake']['ms'] + 3000))
+        if new((locale, best)) < 1:
             break
         pool.remove((locale, best))
         shown |= features(best)

@@ -72,12 +72,13 @@ class Turns final : public testing::DesktopTurns {
         std::unique_lock<std::mutex> lock(mutex);
         State& s = states[copy];
         if (s.phase != Phase::NotStarted || s.timed) return;
-        states[me].wake = desktop.now;
+        states[me].wake = desktop.now + world.startHoldMs;
         s.wake = desktop.now;
         Save(me);
         HandTo(static_cast<int>(copy));
         changed.wait(lock, [&] { return running == me; });
         Restore(me);
+        Advance(states[me].wake);
     }
 
   private:

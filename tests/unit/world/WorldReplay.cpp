@@ -221,6 +221,7 @@ World VariantOf(const World& world, const WorldRun& base,
                 const std::vector<std::uint8_t>& choices) {
     World v = world;
     v.choices = choices;
+    v.startHoldMs = holdMs;
     for (std::size_t k = 0; k < v.copies.size(); ++k) {
         v.copies[k].schedule =
             search::Variant(base.schedules[k], chosen[k], latency, holdMs, shift);
@@ -400,6 +401,18 @@ std::string Json(const WorldExport& e, const std::string& key) {
       << ", \"text\": " << search::Quote(text.str()) << ", \"copies\": [";
     for (std::size_t i = 0; i < e.world.copies.size(); ++i) {
         o << (i ? ", " : "") << search::ScheduleJson(e.world.copies[i].schedule);
+    }
+    // How each copy's start was drawn: at a time, or at a point of an older copy's run.
+    o << "], \"starts\": [";
+    for (std::size_t i = 0; i < e.world.copies.size(); ++i) {
+        const CopyStart& start = e.world.copies[i].start;
+        Happening marker;
+        marker.kind = Happening::Kind::CopyStarts;
+        marker.code = static_cast<std::uint32_t>(i);
+        marker.when = start.tied ? start.when : search::AtMs(start.at);
+        o << (i ? ", " : "") << "{\"tied\": " << (start.tied ? "true" : "false")
+          << ", \"by\": " << (start.tied ? start.by : 0)
+          << ", \"happening\": " << search::HappeningJson(marker) << "}";
     }
     o << "], \"fake\": " << FactsJson(e.facts);
     if (!e.plan) {

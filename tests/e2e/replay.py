@@ -73,6 +73,8 @@ ANCHOR_WAIT_S = 30
 FACTS = ('exit_code', 'calls', 'call_times', 'clipboard_written', 'clipboard_text',
          'command_starts', 'notepad_starts', 'box_opened', 'boxes', 'box_times', 'icons_at_end')
 FAULTS = ('add refused', 'add reply lost', 'delete refused', 'slow call', 'add late')
+# Wine reads the icon file at once, and the replay's version on the fake loads it in no time.
+UNPLAYED = ('slow icon load',)
 # How far a time under Wine may lie from the fake's, beyond the time the replay itself held the
 # program or took to act on what it saw (docs/building.md, the replay, says how it was measured):
 # over 2,648 times of 924 runs, twelve sessions side by side, Wine never came earlier than the
@@ -103,11 +105,13 @@ def export(count, seed, code_page, out, index=None, program=EXPORT):
     return harness.read_json(out), done.stdout
 
 
-def argument_string(schedule, command):
+def argument_string(schedule, command, icon):
     """The argument string the replay starts the program with: the schedule's road, with the
-    click command the replay can count."""
+    click command the replay can count and the icon file it wrote."""
     time_ = schedule['display_time']
     road = schedule['arguments']
+    if road == 'balloon with icon':
+        return '%s;;T;;text;;;;%s' % (time_, icon)
     if road == 'usage':
         return ''
     if road == 'separator error':
@@ -235,6 +239,9 @@ class ScheduleRun:
                     dst.write(src.read())
         # A command that cannot start names a file that is not there.
         self.click_command = '"%s"' % harness.win_path(self.command_probe)
+        # The icon file that loads, on the road that names one: a file of the run's own.
+        self.icon = harness.win_path(tb.write_icon(os.path.join(self.probe_folder('icon'),
+                                                                'tray.ico')))
         # The stand-in owns the clipboard: emptying it waits for the stand-in's
         # WM_DESTROYCLIPBOARD, where the replay can act.
         self.clipboard_put = self.command('clipboard own ' + tb.CLIPBOARD_BEFORE)['ok']
@@ -388,8 +395,8 @@ class ScheduleRun:
 
     def step(self, step):
         anchor = step['anchor']['kind']
-        if (step.get('happening') or {}).get('kind') in FAULTS:
-            return  # the stand-in's plan plays it
+        if (step.get('happening') or {}).get('kind') in FAULTS + UNPLAYED:
+            return  # the stand-in's plan plays it, or nothing does
         self.reach(step['open'], clipboard=anchor == 'clipboard')
         if anchor == 'windows':
             self.wait(self.learn_windows, "the program's windows")
@@ -477,8 +484,8 @@ class ScheduleRun:
                 report, tool = self.copies.pop(0)
                 self.post(report['hwnd'], WM_CLOSE)
                 tool.result()
-        elif kind in FAULTS:
-            pass  # planned with the stand-in before the start
+        elif kind in FAULTS + UNPLAYED:
+            pass  # planned with the stand-in before the start, or nothing to play
         else:
             raise HarnessError('the replay cannot play %s' % text)
 
@@ -493,7 +500,8 @@ class ScheduleRun:
                 self.act(step['happening'], step['text'])
             timeout = self.entry['fake']['ms'] / 1000.0 + RUN_SLACK_S
             self.launch_t0 = harness.now_ms()
-            self.launch = tb.start(s, argument_string(self.schedule, self.click_command),
+            self.launch = tb.start(s, argument_string(self.schedule, self.click_command,
+                                                      self.icon),
                                    timeout=timeout,
                                    windows_env={'windir': harness.win_path(self.windir)})
             try:
@@ -614,7 +622,13 @@ def held_calls(plan):
 
 
 def record_name(r, locale):
-    """Which record a call carried, from its texts as the shell got them."""
+    """Which record a call carried, from its texts as the shell got them, and whether it brought
+    an icon (the icon file's: the program's own default is none)."""
+    icon = r['flags'] & harness.NIF_ICON and r.get('icon')
+    return balloon_name(r, locale) + (' with its icon' if icon else '')
+
+
+def balloon_name(r, locale):
     if not r['flags'] & harness.NIF_INFO:
         return 'no balloon'  # a shell reads the balloon's texts only when the flags name them
     title = r.get('infotitle') or ''

@@ -458,6 +458,24 @@ bool SameReplayed(Outcome a, Outcome b) {
     return SameFacts(a, b);
 }
 
+// The steps the replay acts on, in their order: a call's fault is the stand-in's plan for that
+// call, made before the start, and Wine loads the icon file at once, so neither is a step of its
+// own (how many retries a fault met is the clock's doing, as above).
+bool SameActs(const std::vector<Step>& a, const std::vector<Step>& b) {
+    const auto acted = [](const std::vector<Step>& steps) {
+        std::vector<Step> out;
+        for (const Step& step : steps) {
+            if (step.happening && (IsFault(step.happening->kind) ||
+                                   step.happening->kind == Happening::Kind::SlowIconLoad)) {
+                continue;
+            }
+            out.push_back(step);
+        }
+        return out;
+    };
+    return SameSteps(acted(a), acted(b));
+}
+
 struct Checked {
     std::optional<Replay> replay;
     std::string category, dropped;
@@ -513,8 +531,7 @@ Checked Check(const Schedule& schedule, const FakeRun& base, const Translation& 
     }
     for (const std::int32_t by : {-kTimedSlackMs, kTimedSlackMs}) {
         const FakeRun r = RunFake(Variant(schedule, chosen, 0, 0, by));
-        if (!SameReplayed(r.outcome, base.outcome) ||
-            !SameSteps(StepsOf(r, chosen), replay.steps)) {
+        if (!SameReplayed(r.outcome, base.outcome) || !SameActs(StepsOf(r, chosen), replay.steps)) {
             return fail("its facts change when the timed happenings move by 100 ms");
         }
     }
@@ -528,7 +545,7 @@ Checked Check(const Schedule& schedule, const FakeRun& base, const Translation& 
                             (hold ? "held answers taking time" : "at once") +
                             ") changes its facts");
             }
-            if (!SameSteps(StepsOf(r, chosen), replay.steps)) {
+            if (!SameActs(StepsOf(r, chosen), replay.steps)) {
                 return fail("the order of the replay's steps depends on how long Wine takes");
             }
         }
@@ -544,7 +561,7 @@ Checked Check(const Schedule& schedule, const FakeRun& base, const Translation& 
     if (slow) {
         const FakeRun r = RunFake(Variant(schedule, slowLoad, 0, 0));
         if (!SameReplayed(r.outcome, base.outcome) ||
-            !SameSteps(StepsOf(r, slowLoad), replay.steps)) {
+            !SameActs(StepsOf(r, slowLoad), replay.steps)) {
             return fail("its facts change when the icon file loads at once, as it does under Wine");
         }
     }

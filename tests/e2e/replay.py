@@ -831,6 +831,10 @@ def roads(entry):
                 'a click command that cannot start on ' + road}
     closes = ('close sent', 'close posted', 'taskkill', 'session end')
     steps = entry['replay']['steps']
+    drawn = s['happenings']
+    if any(st['number'] and drawn[st['number'] - 1]['when']['kind'] == 'during icon load'
+           for st in steps):
+        out.add("a happening during the icon file's load")
     stages = {}
     for st in steps:
         a, h = st['anchor'], st.get('happening') or {}

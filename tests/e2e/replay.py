@@ -28,15 +28,18 @@ reused for all of that locale's schedules, against the stand-in shell:
   broadcasts it; the user's OK comes the schedule's time after the box opened;
 - the replay plays the shell: a tray code reaches the program only while the stand-in holds its
   icon, and a balloon's codes only while that icon's balloon shows, which 0x403-0x405 end;
+- the balloon with a tray icon names an icon file the replay writes in its own folder; an icon
+  file that takes time to load is not played: Wine reads it at once, and the fake's version of
+  the schedule loads it in no time;
 - another copy is a window with our caption (wintool makewindow); the clipboard held is a
   window holding it open; the click commands are start_probe.exe, which counts its starts, the
   demonstration's Notepad among them (windir names the probe's folder); a command that cannot
   start names no file.
 
 The facts read back, compared exactly: the exit code, the shell calls in order (message, which
-record, answer), whether the clipboard was written and its text, the starts of each click
-command, whether the help's box opened and how it closed, the icons of ours the shell holds at
-the end; within EARLY_MS/LATE_MS and the time the replay held the program: when each call was
+record and whether it brought the icon file's icon, answer; a run of one retry repeated once),
+whether the clipboard was written and its text, the starts of each click command, whether the
+help's box opened and how it closed, the icons of ours the shell holds at the end; within EARLY_MS/LATE_MS and the time the replay held the program: when each call was
 carried out and when the box closed, from the program's start. A difference prints the
 schedule, both sides' facts and the command that replays that schedule alone; the exit status
 is 1 when any schedule differed.

@@ -28,15 +28,18 @@ reused for all of that locale's schedules, against the stand-in shell:
   broadcasts it; the user's OK comes the schedule's time after the box opened;
 - the replay plays the shell: a tray code reaches the program only while the stand-in holds its
   icon, and a balloon's codes only while that icon's balloon shows, which 0x403-0x405 end;
+- the balloon with a tray icon names an icon file the replay writes in its own folder; an icon
+  file that takes time to load is not played: Wine reads it at once, and the fake's version of
+  the schedule loads it in no time;
 - another copy is a window with our caption (wintool makewindow); the clipboard held is a
   window holding it open; the click commands are start_probe.exe, which counts its starts, the
   demonstration's Notepad among them (windir names the probe's folder); a command that cannot
   start names no file.
 
 The facts read back, compared exactly: the exit code, the shell calls in order (message, which
-record, answer), whether the clipboard was written and its text, the starts of each click
-command, whether the help's box opened and how it closed, the icons of ours the shell holds at
-the end; within EARLY_MS/LATE_MS and the time the replay held the program: when each call was
+record and whether it brought the icon file's icon, answer; a run of one retry repeated once),
+whether the clipboard was written and its text, the starts of each click command, whether the
+help's box opened and how it closed, the icons of ours the shell holds at the end; within EARLY_MS/LATE_MS and the time the replay held the program: when each call was
 carried out and when the box closed, from the program's start. A difference prints the
 schedule, both sides' facts and the command that replays that schedule alone; the exit status
 is 1 when any schedule differed.
@@ -73,6 +76,8 @@ ANCHOR_WAIT_S = 30
 FACTS = ('exit_code', 'calls', 'call_times', 'clipboard_written', 'clipboard_text',
          'command_starts', 'notepad_starts', 'box_opened', 'boxes', 'box_times', 'icons_at_end')
 FAULTS = ('add refused', 'add reply lost', 'delete refused', 'slow call', 'add late')
+# Wine reads the icon file at once, and the replay's version on the fake loads it in no time.
+UNPLAYED = ('slow icon load',)
 # How far a time under Wine may lie from the fake's, beyond the time the replay itself held the
 # program or took to act on what it saw (docs/building.md, the replay, says how it was measured):
 # over 2,648 times of 924 runs, twelve sessions side by side, Wine never came earlier than the
@@ -103,11 +108,13 @@ def export(count, seed, code_page, out, index=None, program=EXPORT):
     return harness.read_json(out), done.stdout
 
 
-def argument_string(schedule, command):
+def argument_string(schedule, command, icon):
     """The argument string the replay starts the program with: the schedule's road, with the
-    click command the replay can count."""
+    click command the replay can count and the icon file it wrote."""
     time_ = schedule['display_time']
     road = schedule['arguments']
+    if road == 'balloon with icon':
+        return '%s;;T;;text;;;;%s' % (time_, icon)
     if road == 'usage':
         return ''
     if road == 'separator error':
@@ -235,6 +242,9 @@ class ScheduleRun:
                     dst.write(src.read())
         # A command that cannot start names a file that is not there.
         self.click_command = '"%s"' % harness.win_path(self.command_probe)
+        # The icon file that loads, on the road that names one: a file of the run's own.
+        self.icon = harness.win_path(tb.write_icon(os.path.join(self.probe_folder('icon'),
+                                                                'tray.ico')))
         # The stand-in owns the clipboard: emptying it waits for the stand-in's
         # WM_DESTROYCLIPBOARD, where the replay can act.
         self.clipboard_put = self.command('clipboard own ' + tb.CLIPBOARD_BEFORE)['ok']
@@ -388,8 +398,8 @@ class ScheduleRun:
 
     def step(self, step):
         anchor = step['anchor']['kind']
-        if (step.get('happening') or {}).get('kind') in FAULTS:
-            return  # the stand-in's plan plays it
+        if (step.get('happening') or {}).get('kind') in FAULTS + UNPLAYED:
+            return  # the stand-in's plan plays it, or nothing does
         self.reach(step['open'], clipboard=anchor == 'clipboard')
         if anchor == 'windows':
             self.wait(self.learn_windows, "the program's windows")
@@ -477,8 +487,8 @@ class ScheduleRun:
                 report, tool = self.copies.pop(0)
                 self.post(report['hwnd'], WM_CLOSE)
                 tool.result()
-        elif kind in FAULTS:
-            pass  # planned with the stand-in before the start
+        elif kind in FAULTS + UNPLAYED:
+            pass  # planned with the stand-in before the start, or nothing to play
         else:
             raise HarnessError('the replay cannot play %s' % text)
 
@@ -493,7 +503,8 @@ class ScheduleRun:
                 self.act(step['happening'], step['text'])
             timeout = self.entry['fake']['ms'] / 1000.0 + RUN_SLACK_S
             self.launch_t0 = harness.now_ms()
-            self.launch = tb.start(s, argument_string(self.schedule, self.click_command),
+            self.launch = tb.start(s, argument_string(self.schedule, self.click_command,
+                                                      self.icon),
                                    timeout=timeout,
                                    windows_env={'windir': harness.win_path(self.windir)})
             try:
@@ -614,7 +625,13 @@ def held_calls(plan):
 
 
 def record_name(r, locale):
-    """Which record a call carried, from its texts as the shell got them."""
+    """Which record a call carried, from its texts as the shell got them, and whether it brought
+    an icon (the icon file's: the program's own default is none)."""
+    icon = r['flags'] & harness.NIF_ICON and r.get('icon')
+    return balloon_name(r, locale) + (' with its icon' if icon else '')
+
+
+def balloon_name(r, locale):
     if not r['flags'] & harness.NIF_INFO:
         return 'no balloon'  # a shell reads the balloon's texts only when the flags name them
     title = r.get('infotitle') or ''
@@ -817,6 +834,10 @@ def roads(entry):
                 'a click command that cannot start on ' + road}
     closes = ('close sent', 'close posted', 'taskkill', 'session end')
     steps = entry['replay']['steps']
+    drawn = s['happenings']
+    if any(st['number'] and drawn[st['number'] - 1]['when']['kind'] == 'during icon load'
+           for st in steps):
+        out.add("a happening during the icon file's load")
     stages = {}
     for st in steps:
         a, h = st['anchor'], st.get('happening') or {}

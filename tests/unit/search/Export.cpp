@@ -55,7 +55,7 @@ std::string Utf8(std::u16string_view text) {
     return out;
 }
 
-std::string RecordName(const testing::ShellRecord& r, testing::FakePlatform& p) {
+std::string BalloonName(const testing::ShellRecord& r, testing::FakePlatform& p) {
     const auto shown = [&p](std::u16string_view text) { return p.FromAnsi(p.ToAnsi(text)); };
     // A shell reads a record's balloon texts only when its flags name them.
     if ((r.uFlags & kNifInfo) == 0) return "no balloon";
@@ -65,6 +65,12 @@ std::string RecordName(const testing::ShellRecord& r, testing::FakePlatform& p) 
     if (r.infoTitle == shown(expected::kErrorTitle)) return "error";
     if (r.infoTitle == u"T") return "balloon";
     return "other";
+}
+
+std::string RecordName(const testing::ShellRecord& r, testing::FakePlatform& p) {
+    // The icon file's icon, where the record names one (the program's own default is none).
+    const bool icon = (r.uFlags & kNifIcon) != 0 && r.hIcon != 0;
+    return BalloonName(r, p) + (icon ? " with its icon" : "");
 }
 
 }  // namespace
@@ -198,11 +204,6 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
     const std::vector<Happened>& t = base.timeline;
     const CallNumbers n = NumberCalls(t);
     using K = Happening::Kind;
-    if (s.arguments == Arguments::BalloonWithIcon) {
-        out.category = "the replay has no icon file that loads, nor a slow share to read it from";
-        out.dropped = out.category;
-        return out;
-    }
     int clipboardWrites = 0;
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i].kind == HK::ClipboardEmptied) ++clipboardWrites;
@@ -211,10 +212,15 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
         const Happening& h = s.happenings[number - 1];
         const std::string name = Describe(h, number);
         Translated tr{{}, h, number};
-        if (h.when.kind == Trigger::Kind::DuringIconLoad || h.kind == K::SlowIconLoad) {
-            out.category = "a happening while the icon file loads";
-            out.dropped = name + ": nothing outside the program sees LoadImageA read the file";
-            return out;
+        if (h.kind == K::SlowIconLoad) {
+            // Wine reads a local file at once: the replay's version loads it in no time, and
+            // Check holds that version to the drawn time's facts too. Nothing is played for it;
+            // it stands where the load comes, after the last event seen.
+            std::string why, category;
+            tr.anchor = LastSeen(t, n, i, why, category).value_or(Anchor{});
+            tr.happening.ms = 0;
+            out.ways.push_back({tr});
+            continue;
         }
         if (IsFault(h.kind)) {
             const auto [message, nth] = n.byBegin.at(n.open[i]);
@@ -256,9 +262,11 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
             out.ways.push_back({tr});
             continue;
         }
-        // A timed happening, or one during a census: tied to the last event the harness saw
-        // before it, or held at the next shell call; one before our windows exist may also
-        // come before the start.
+        // A timed happening, or one during a census or the icon's load (which nothing outside
+        // the program sees): tied to the last event the harness saw before it, or held at the
+        // next shell call; one before the program's first shell call may also come before the
+        // start (our windows come before the icon's load, and nothing of ours is up until that
+        // call).
         std::vector<Translated> ways;
         std::string why, category;
         const std::optional<Anchor> anchor = LastSeen(t, n, i, why, category);
@@ -288,10 +296,10 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
             }
             ways.push_back(last);
         }
-        const bool beforeWindows =
+        const bool beforeCalls =
             std::none_of(t.begin(), t.begin() + static_cast<long>(i),
-                         [](const Happened& e) { return e.kind == HK::AppWindowCreated; });
-        if (beforeWindows) {
+                         [](const Happened& e) { return e.kind == HK::ShellCallBegins; });
+        if (beforeCalls) {
             Translated start = tr;
             start.anchor = {Anchor::Kind::Start};
             start.happening.when = Trigger{};
@@ -323,7 +331,13 @@ Schedule Variant(const Schedule& s, const std::vector<Translated>& tr, std::uint
     for (const Translated& h : tr) {
         Happening happening = h.happening;
         if (h.windowsLatency) happening.when.at += latency;
-        if (happening.when.kind == Trigger::Kind::At) happening.when.at = moved(happening.when.at);
+        // The replay acts on the box or the windows once it has seen them, never before: a
+        // tie to either comes later, not earlier.
+        const bool seen =
+            h.anchor.kind == Anchor::Kind::Box || h.anchor.kind == Anchor::Kind::Windows;
+        if (happening.when.kind == Trigger::Kind::At && (shift > 0 || !seen)) {
+            happening.when.at = moved(happening.when.at);
+        }
         if (happening.kind == Happening::Kind::SlowCall ||
             happening.kind == Happening::Kind::AddLate) {
             happening.ms = moved(happening.ms);
@@ -405,6 +419,51 @@ bool SameSteps(const std::vector<Step>& a, const std::vector<Step>& b) {
 
 namespace {
 
+// The calls as the replay compares them: each run of one retry repeated (the question the shell
+// says no to and the add after it) once. How many retries fit into a display time is the
+// clock's doing, which the fake counts exactly and Wine to a try or so; the program's held
+// answers take some of that time.
+std::vector<CallSeen> Squeezed(const std::vector<CallSeen>& calls) {
+    const auto same = [](const CallSeen& x, const CallSeen& y) {
+        return x.message == y.message && x.record == y.record && x.answer == y.answer;
+    };
+    std::vector<CallSeen> out;
+    for (const CallSeen& call : calls) {
+        out.push_back(call);
+        const std::size_t n = out.size();
+        if (n >= 4 && same(out[n - 4], out[n - 2]) && same(out[n - 3], out[n - 1]) &&
+            out[n - 2].message == "modify") {
+            out.resize(n - 2);
+        }
+    }
+    return out;
+}
+
+// The same facts, as the replay compares them.
+bool SameReplayed(Outcome a, Outcome b) {
+    a.calls = Squeezed(a.calls);
+    b.calls = Squeezed(b.calls);
+    return SameFacts(a, b);
+}
+
+// The steps the replay acts on, in their order: a call's fault is the stand-in's plan for that
+// call, made before the start, and Wine loads the icon file at once, so neither is a step of its
+// own (how many retries a fault met is the clock's doing, as above).
+bool SameActs(const std::vector<Step>& a, const std::vector<Step>& b) {
+    const auto acted = [](const std::vector<Step>& steps) {
+        std::vector<Step> out;
+        for (const Step& step : steps) {
+            if (step.happening && (IsFault(step.happening->kind) ||
+                                   step.happening->kind == Happening::Kind::SlowIconLoad)) {
+                continue;
+            }
+            out.push_back(step);
+        }
+        return out;
+    };
+    return SameSteps(acted(a), acted(b));
+}
+
 struct Checked {
     std::optional<Replay> replay;
     std::string category, dropped;
@@ -455,12 +514,12 @@ Checked Check(const Schedule& schedule, const FakeRun& base, const Translation& 
     }
     const bool windowsLatency = std::any_of(chosen.begin(), chosen.end(),
                                             [](const Translated& h) { return h.windowsLatency; });
-    if (!SameFacts(played.outcome, base.outcome)) {
+    if (!SameReplayed(played.outcome, base.outcome)) {
         return fail("acting where the harness can see the program (at once) changes its facts");
     }
     for (const std::int32_t by : {-kTimedSlackMs, kTimedSlackMs}) {
         const FakeRun r = RunFake(Variant(schedule, chosen, 0, 0, by));
-        if (!SameFacts(r.outcome, base.outcome) || !SameSteps(StepsOf(r, chosen), replay.steps)) {
+        if (!SameReplayed(r.outcome, base.outcome) || !SameActs(StepsOf(r, chosen), replay.steps)) {
             return fail("its facts change when the timed happenings move by 100 ms");
         }
     }
@@ -468,15 +527,30 @@ Checked Check(const Schedule& schedule, const FakeRun& base, const Translation& 
         for (const std::uint32_t hold : {0u, kHoldMs}) {
             if (latency == 0 && hold == 0) continue;
             const FakeRun r = RunFake(Variant(schedule, chosen, latency, hold));
-            if (!SameFacts(r.outcome, base.outcome)) {
+            if (!SameReplayed(r.outcome, base.outcome)) {
                 return fail("acting where the harness can see the program (" +
                             std::string(latency ? "the windows seen late, " : "") +
                             (hold ? "held answers taking time" : "at once") +
                             ") changes its facts");
             }
-            if (!SameSteps(StepsOf(r, chosen), replay.steps)) {
+            if (!SameActs(StepsOf(r, chosen), replay.steps)) {
                 return fail("the order of the replay's steps depends on how long Wine takes");
             }
+        }
+    }
+    // Wine loads the icon file at once; the drawn schedule's load took its time.
+    std::vector<Translated> slowLoad = chosen;
+    bool slow = false;
+    for (Translated& h : slowLoad) {
+        if (h.happening.kind != Happening::Kind::SlowIconLoad) continue;
+        h.happening.ms = schedule.happenings[h.number - 1].ms;
+        slow = true;
+    }
+    if (slow) {
+        const FakeRun r = RunFake(Variant(schedule, slowLoad, 0, 0));
+        if (!SameReplayed(r.outcome, base.outcome) ||
+            !SameActs(StepsOf(r, slowLoad), replay.steps)) {
+            return fail("its facts change when the icon file loads at once, as it does under Wine");
         }
     }
     std::size_t fired = 0;

@@ -80,8 +80,8 @@ class CopyRun(replay.ScheduleRun):
         self.forced = False
 
     def arrange(self):
-        """The copy's click commands: the request's own and the demonstration's Notepad, in
-        folders of its own."""
+        """The copy's click commands (the request's own and the demonstration's Notepad) and its
+        icon file, in folders of its own."""
         self.command_folder = self.probe_folder('w%d-command' % self.j)
         self.windir = self.probe_folder('w%d-windir' % self.j)
         self.command_probe = os.path.join(self.command_folder, 'x.exe')
@@ -92,6 +92,8 @@ class CopyRun(replay.ScheduleRun):
                 with open(probe, 'rb') as src, open(path, 'wb') as dst:
                     dst.write(src.read())
         self.click_command = '"%s"' % harness.win_path(self.command_probe)
+        self.icon = harness.win_path(tb.write_icon(
+            os.path.join(self.probe_folder('w%d-icon' % self.j), 'tray.ico')))
 
     def running(self):
         return self.launch is not None and self.launch.popen.poll() is None
@@ -236,7 +238,7 @@ class WorldRun:
                 c.act(st['happening'], st['text'])
         c.launch_t0 = harness.now_ms()
         timeout = self.entry['fake']['ms'] / 1000.0 + replay.RUN_SLACK_S
-        c.launch = tb.start(self.s, replay.argument_string(c.schedule, c.click_command),
+        c.launch = tb.start(self.s, replay.argument_string(c.schedule, c.click_command, c.icon),
                             timeout=timeout,
                             windows_env={'windir': harness.win_path(c.windir)})
 

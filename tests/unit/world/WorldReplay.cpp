@@ -248,78 +248,32 @@ bool SameFacts(const WorldFacts& a, const WorldFacts& b) {
     return true;
 }
 
-WorldExport PrepareWorld(const World& world) {
-    WorldExport e;
-    e.world = world;
-    WorldRun base = RunWorld(world);
-    e.facts = FactsOf(base);
-    const auto drop = [&e](const std::string& category, const std::string& why = "") {
-        e.category = category;
-        e.dropped = why.empty() ? category : why;
-        return e;
-    };
-    for (std::size_t k = 0; k < base.copies.size(); ++k) {
-        const std::string& end = e.facts.copies[k].end;
-        if (end != "exited" && end != "never started" && end != "ended by force") {
-            return drop("a copy's run on the fake " + e.facts.copies[k].end,
-                        CopyName(k) + "'s run on the fake " + e.facts.copies[k].end);
-        }
-    }
-    // Each copy's happenings, its starts of others among them, tied as for one copy.
-    std::vector<std::vector<Translated>> chosen(base.copies.size());
-    for (std::size_t k = 0; k < base.copies.size(); ++k) {
-        const search::Translation tr =
-            search::Translate(base.schedules[k], CopyRun(base, k, e.facts.copies[k]));
-        if (!tr.dropped.empty()) return drop(tr.category, CopyName(k) + ": " + tr.dropped);
-        for (const auto& ways : tr.ways) {
-            // A start before the start of the copy it is tied to would race that copy's own
-            // start under Wine: it waits for an event of that copy's run instead.
-            const auto way = std::find_if(ways.begin(), ways.end(), [](const Translated& t) {
-                return t.happening.kind != Happening::Kind::CopyStarts ||
-                       t.anchor.kind != Anchor::Kind::Start;
-            });
-            if (way == ways.end()) {
-                return drop("a copy starts before the copy whose run it is tied to shows anything");
-            }
-            chosen[k].push_back(*way);
-        }
-    }
-    // A copy started at a time of the world's clock: once the replay has seen the last thing
-    // before it, and no sooner than the first copy's windows.
-    for (std::size_t j = 1; j < base.copies.size(); ++j) {
-        if (world.copies[j].start.tied || !base.copies[j].started) continue;
-        auto seen = LastSeenAnywhere(base, j, base.copies[j].startSeq);
-        if (!seen) seen = LastSeenAnywhere(base, j, std::numeric_limits<std::size_t>::max(), true);
-        if (!seen) return drop("a copy starts where no other copy has windows yet");
-        // First among what comes at that moment, as a tied start is.
-        auto& list = chosen[seen->first];
-        list.insert(list.begin(), seen->second);
-    }
-    int clipboardWriters = 0;
-    for (const search::Outcome& o : e.facts.copies) clipboardWriters += o.clipboardWritten;
-    for (const auto& list : chosen) {
-        for (const Translated& h : list) {
-            if (h.anchor.kind == Anchor::Kind::Clipboard && clipboardWriters > 1) {
-                return drop(
-                    "a happening during a copy's clipboard write where another copy "
-                    "writes it too: the clipboard's owner is then that copy");
-            }
-        }
-    }
+namespace {
+
+// Whether the replay's version with these ties gives the drawn world's facts however Wine times
+// it; its plan if so, else why not (in the words the export's counts use).
+struct Checked {
+    std::optional<WorldPlan> plan;
+    std::string category;
+};
+
+Checked Check(const World& world, const WorldRun& base, const WorldFacts& facts,
+              const std::vector<std::vector<Translated>>& chosen) {
+    const auto fail = [](std::string category) { return Checked{std::nullopt, category}; };
     const auto variant = [&](std::uint32_t latency, std::uint32_t hold, std::int32_t shift,
                              const std::vector<std::uint8_t>& choices) {
         return Play(VariantOf(world, base, chosen, latency, hold, shift, choices), chosen);
     };
     Played plan = variant(0, 0, 0, world.choices);
-    if (!plan.trouble.empty()) return drop(plan.trouble);
-    if (!SameFacts(plan.facts, e.facts)) {
-        return drop("acting where the harness can see the copies (at once) changes their facts");
+    if (!plan.trouble.empty()) return fail(plan.trouble);
+    if (!SameFacts(plan.facts, facts)) {
+        return fail("acting where the harness can see the copies (at once) changes their facts");
     }
     std::size_t fired = 0;
     for (const WorldStep& s : plan.steps) fired += s.step.happening ? 1 : 0;
     std::size_t wanted = 0;
     for (const auto& list : chosen) wanted += list.size();
-    if (fired != wanted) return drop("the replay's version does not reach every happening");
+    if (fired != wanted) return fail("the replay's version does not reach every happening");
     // A step tied to a copy's box must come while that box is open.
     for (const WorldStep& s : plan.steps) {
         if (s.step.anchor.kind != Anchor::Kind::Box) continue;
@@ -329,7 +283,7 @@ WorldExport PrepareWorld(const World& world) {
             if (h.kind == HK::BoxOpened) open = true;
             if (h.kind == HK::BoxClosed) open = false;
         }
-        if (!open) return drop("a happening tied to a help's box comes while no box is open");
+        if (!open) return fail("a happening tied to a help's box comes while no box is open");
     }
     struct Way {
         std::uint32_t latency, hold;
@@ -356,10 +310,10 @@ WorldExport PrepareWorld(const World& world) {
     };
     for (const Way& w : ways) {
         const Played r = variant(w.latency, w.hold, w.shift, w.choices);
-        if (!r.trouble.empty()) return drop(r.trouble);
-        if (!SameFacts(r.facts, e.facts)) return drop(w.category);
+        if (!r.trouble.empty()) return fail(r.trouble);
+        if (!SameFacts(r.facts, facts)) return fail(w.category);
         if (!(r.steps == plan.steps) || !SameFaults(r.faults, plan.faults)) {
-            return drop("the order of the replay's steps depends on how long Wine takes");
+            return fail("the order of the replay's steps depends on how long Wine takes");
         }
     }
     WorldPlan p;
@@ -367,8 +321,100 @@ WorldExport PrepareWorld(const World& world) {
     p.faults = plan.faults;
     p.variant = VariantOf(world, base, chosen, 0, 0, 0, world.choices);
     p.facts = plan.facts;
-    e.plan = p;
-    return e;
+    return {p, ""};
+}
+
+}  // namespace
+
+WorldExport PrepareWorld(const World& world) {
+    WorldExport e;
+    e.world = world;
+    WorldRun base = RunWorld(world);
+    e.facts = FactsOf(base);
+    const auto drop = [&e](const std::string& category, const std::string& why = "") {
+        e.category = category;
+        e.dropped = why.empty() ? category : why;
+        return e;
+    };
+    for (std::size_t k = 0; k < base.copies.size(); ++k) {
+        const std::string& end = e.facts.copies[k].end;
+        if (end != "exited" && end != "never started" && end != "ended by force") {
+            return drop("a copy's run on the fake " + e.facts.copies[k].end,
+                        CopyName(k) + "'s run on the fake " + e.facts.copies[k].end);
+        }
+    }
+    // Each copy's happenings, its starts of others among them, tied as for one copy, each with
+    // the ways the replay can tie it, the nearest first.
+    std::vector<std::vector<std::vector<Translated>>> ways(base.copies.size());
+    for (std::size_t k = 0; k < base.copies.size(); ++k) {
+        const search::Translation tr =
+            search::Translate(base.schedules[k], CopyRun(base, k, e.facts.copies[k]));
+        if (!tr.dropped.empty()) return drop(tr.category, CopyName(k) + ": " + tr.dropped);
+        for (std::vector<Translated> list : tr.ways) {
+            // A start before the start of the copy it is tied to would race that copy's own
+            // start under Wine: it waits for an event of that copy's run instead.
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [](const Translated& t) {
+                                          return t.happening.kind == Happening::Kind::CopyStarts &&
+                                                 t.anchor.kind == Anchor::Kind::Start;
+                                      }),
+                       list.end());
+            if (list.empty()) {
+                return drop("a copy starts before the copy whose run it is tied to shows anything");
+            }
+            ways[k].push_back(list);
+        }
+    }
+    // A copy started at a time of the world's clock: once the replay has seen the last thing
+    // before it, and no sooner than the first copy's windows. First among what comes at that
+    // moment, as a tied start is.
+    for (std::size_t j = 1; j < base.copies.size(); ++j) {
+        if (world.copies[j].start.tied || !base.copies[j].started) continue;
+        auto seen = LastSeenAnywhere(base, j, base.copies[j].startSeq);
+        if (!seen) seen = LastSeenAnywhere(base, j, std::numeric_limits<std::size_t>::max(), true);
+        if (!seen) return drop("a copy starts where no other copy has windows yet");
+        auto& list = ways[seen->first];
+        list.insert(list.begin(), {seen->second});
+    }
+    int clipboardWriters = 0;
+    for (const search::Outcome& o : e.facts.copies) clipboardWriters += o.clipboardWritten;
+    for (const auto& copy : ways) {
+        for (const auto& list : copy) {
+            if (list.front().anchor.kind == Anchor::Kind::Clipboard && clipboardWriters > 1) {
+                return drop(
+                    "a happening during a copy's clipboard write where another copy "
+                    "writes it too: the clipboard's owner is then that copy");
+            }
+        }
+    }
+    // The nearest way of each happening first; where that fails, each other way of one
+    // happening at a time.
+    const auto chosen = [&ways](std::size_t copy, std::size_t happening, std::size_t way) {
+        std::vector<std::vector<Translated>> out(ways.size());
+        for (std::size_t k = 0; k < ways.size(); ++k) {
+            for (std::size_t h = 0; h < ways[k].size(); ++h) {
+                out[k].push_back(ways[k][h][k == copy && h == happening ? way : 0]);
+            }
+        }
+        return out;
+    };
+    const Checked first = Check(world, base, e.facts, chosen(0, 0, 0));
+    if (first.plan) {
+        e.plan = first.plan;
+        return e;
+    }
+    for (std::size_t k = 0; k < ways.size(); ++k) {
+        for (std::size_t h = 0; h < ways[k].size(); ++h) {
+            for (std::size_t w = 1; w < ways[k][h].size(); ++w) {
+                const Checked other = Check(world, base, e.facts, chosen(k, h, w));
+                if (other.plan) {
+                    e.plan = other.plan;
+                    return e;
+                }
+            }
+        }
+    }
+    return drop(first.category);
 }
 
 namespace {

@@ -428,12 +428,9 @@ def features(entry):
             out.add(('start', road, where, roads[h['code']]))
         elif h:
             out.add(('happening', road, h['kind'], where))
-    # A restart that another copy hears: it puts its icon up again.
-    restarted = {st['copy'] for st in entry['replay']['steps']
-                 if (st.get('happening') or {}).get('kind') == 'shell restart'}
-    for j, fake in enumerate(entry['fake']['copies']):
-        adds = [c for c in fake['calls'] if c['message'] == 'add' and c['answer']]
-        if restarted - {j} and len(adds) > 1:
+    # A restart that another copy's happening brought while this one ran: it hears it too.
+    for j, heard in enumerate(entry['fake']['others_restarts']):
+        if heard:
             out.add(('restart heard by another copy', roads[j]))
     return out
 

@@ -32,6 +32,11 @@ class DesktopTurns {
     // A message to another copy's window: it waits in that copy's queue for its next pump.
     virtual void PostToOther(WindowId window, std::uint32_t message, std::uint32_t wParam,
                              std::uint32_t lParam, std::size_t add) = 0;
+    // A notification to another copy's window (SendNotifyMessage, as the shell broadcasts its
+    // restart): that copy takes it wherever it next takes sent messages, inside a wait of its
+    // own shell call or at its next pump.
+    virtual void NotifyOther(WindowId window, std::uint32_t message, std::uint32_t wParam,
+                             std::uint32_t lParam) = 0;
 
   protected:
     ~DesktopTurns() = default;

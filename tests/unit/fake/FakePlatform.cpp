@@ -52,6 +52,21 @@ void FakePlatform::QueueFromOutside(WindowId window, std::uint32_t message, std:
     posted.push_back({window, message, wParam, lParam, add});
 }
 
+void FakePlatform::NotifyFromOutside(WindowId window, std::uint32_t message, std::uint32_t wParam,
+                                     std::uint32_t lParam) {
+    notified.push_back({window, message, wParam, lParam, Happened::kNone});
+}
+
+void FakePlatform::TakeNotified() {
+    while (!notified.empty()) {
+        const PostedMessage message = notified.front();
+        notified.erase(notified.begin());
+        if (IsOurs(message.window)) {
+            SendWindowMessage(message.window, message.message, message.wParam, message.lParam);
+        }
+    }
+}
+
 void FakePlatform::WindowWent(WindowId window) {
     if (enumerated) enumerated->erase(window);
 }

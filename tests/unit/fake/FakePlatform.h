@@ -139,6 +139,9 @@ class FakePlatform final : public Platform {
     // its next pump. `add` names the icon a tray callback is about.
     void QueueFromOutside(WindowId window, std::uint32_t message, std::uint32_t wParam,
                           std::uint32_t lParam, std::size_t add);
+    // A notification from outside: taken where this copy next takes sent messages.
+    void NotifyFromOutside(WindowId window, std::uint32_t message, std::uint32_t wParam,
+                           std::uint32_t lParam);
     // A window of another process went: a census under way can no longer read it.
     void WindowWent(WindowId window);
     // Whether a window is one of this process's own: the host, the application window, the box.
@@ -237,6 +240,8 @@ class FakePlatform final : public Platform {
         std::size_t add = Happened::kNone;  // a tray callback: the add of the icon it came from
     };
     std::vector<PostedMessage> posted;
+    std::vector<PostedMessage> notified;  // from outside, taken with the sent ones
+    void TakeNotified();
     // Runs the due actions and dispatches the posted messages; stops once the box is closing.
     void Dispatch();
     // The window procedures themselves (Callbacks.cpp), and the box's.

@@ -31,10 +31,8 @@ void FakePlatform::DeliverShellRestart(bool queued) {
     const std::vector<FakeWindow> all = windows;
     for (const FakeWindow& window : all) {
         if (!IsOurs(window.id)) {
-            // Another copy hears it at its next pump.
-            if (desktop.turns) {
-                desktop.turns->PostToOther(window.id, kTaskbarCreated, 0, 0, Happened::kNone);
-            }
+            // Another copy hears it where it next takes sent messages.
+            if (desktop.turns) desktop.turns->NotifyOther(window.id, kTaskbarCreated, 0, 0);
             continue;
         }
         if (queued) {
@@ -120,11 +118,14 @@ bool FakePlatform::ShellNotifyIconA(std::uint32_t message, const NotifyRecordByt
     TakeLateAdds(true);
     if (whileShellCall && whileShellCallRuns == During::BeforeEffect) whileShellCall(message);
     if (aroundShellCall) aroundShellCall(message, During::BeforeEffect);
+    // While it waits for the shell's answer the thread takes messages sent to it.
     Turn();
+    TakeNotified();
     if (!call.carriedOut) CarryOut(call);
     if (whileShellCall && whileShellCallRuns == During::AfterEffect) whileShellCall(message);
     if (aroundShellCall) aroundShellCall(message, During::AfterEffect);
     Turn();
+    TakeNotified();
     Happened ends{Happened::Kind::ShellCallEnds, now, message};
     ends.index = call.index;
     ends.depth = begins.depth;

@@ -103,6 +103,7 @@ void FakePlatform::Dispatch() {
     if (beforeDispatch) beforeDispatch();
     // Sent messages (the due actions) come before posted ones, which come in their order.
     RunDue();
+    TakeNotified();
     while (!posted.empty() && !boxClosing) {
         const PostedMessage message = posted.front();
         posted.erase(posted.begin());

@@ -66,6 +66,15 @@ class Turns final : public testing::DesktopTurns {
         }
     }
 
+    void NotifyOther(WindowId window, std::uint32_t message, std::uint32_t wParam,
+                     std::uint32_t lParam) override {
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            if (states[i].phase != Phase::Running) continue;
+            FakePlatform& p = *out.copies[i].platform;
+            if (p.IsOurs(window)) p.NotifyFromOutside(window, message, wParam, lParam);
+        }
+    }
+
     // A copy's start tied to this copy's run: it runs at once, and this one waits its turn.
     void StartNow(FakePlatform& from, std::size_t copy) {
         const int me = IndexOf(from);

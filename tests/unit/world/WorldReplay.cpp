@@ -48,6 +48,16 @@ WorldFacts FactsOf(WorldRun& run) {
             f.clipboardText = f.copies[k].clipboardText;
         }
     }
+    for (const CopyOutcome& c : run.copies) {
+        int heard = 0;
+        for (const CopyOutcome& other : run.copies) {
+            if (&other == &c || !c.started) continue;
+            for (const Happened& e : other.platform->timeline) {
+                heard += e.kind == HK::ShellRestarted && e.seq > c.startSeq && e.seq < c.endSeq;
+            }
+        }
+        f.othersRestarts.push_back(heard);
+    }
     f.ms = run.desktop->now - run.copies.front().startTime;
     return f;
 }
@@ -433,7 +443,11 @@ std::string FactsJson(const WorldFacts& f) {
         o << (i ? ", " : "") << search::OutcomeJson(f.copies[i]);
     }
     o << "], \"clipboard_text\": " << (f.clipboardText ? search::Quote(*f.clipboardText) : "null")
-      << ", \"ms\": " << f.ms << "}";
+      << ", \"others_restarts\": [";
+    for (std::size_t i = 0; i < f.othersRestarts.size(); ++i) {
+        o << (i ? ", " : "") << f.othersRestarts[i];
+    }
+    o << "], \"ms\": " << f.ms << "}";
     return o.str();
 }
 

@@ -49,6 +49,9 @@ struct WorldFacts {
     std::vector<search::Outcome> copies;
     std::optional<std::string> clipboardText;
     std::uint32_t ms = 0;  // the world's time from its start to its end
+    // For each copy, the shell's restarts that another copy's happenings brought while it ran:
+    // the broadcast reaches it too (for the sample's choice; not compared).
+    std::vector<int> othersRestarts;
 };
 
 bool SameFacts(const WorldFacts& a, const WorldFacts& b);

@@ -539,8 +539,9 @@ def main():
         for key, mark in read_sample(args.sample) if args.sample else [(args.only, None)]:
             locale, entry = entry_of(key, work, args.export)
             if 'replay' not in entry:
-                print('CHANGED  %s is dropped at export now: %s' % (key, entry['dropped']),
-                      flush=True)
+                print('%s  %s is dropped at export%s: %s'
+                      % ('CHANGED' if args.sample else 'DROPPED', key,
+                         ' now' if args.sample else '', entry['dropped']), flush=True)
                 changed += 1
                 continue
             if mark and fingerprint(entry) != mark:

@@ -362,15 +362,19 @@ WorldExport PrepareWorld(const World& world) {
         if (!tr.dropped.empty()) return drop(tr.category, CopyName(k) + ": " + tr.dropped);
         for (std::vector<Translated> list : tr.ways) {
             // A start before the start of the copy it is tied to would race that copy's own
-            // start under Wine: it waits for an event of that copy's run instead.
-            list.erase(std::remove_if(list.begin(), list.end(),
-                                      [](const Translated& t) {
-                                          return t.happening.kind == Happening::Kind::CopyStarts &&
-                                                 t.anchor.kind == Anchor::Kind::Start;
-                                      }),
-                       list.end());
+            // start under Wine, and an end by force before the start has no process to end:
+            // each waits for an event of that copy's run instead.
+            const auto beforeItsStart = [](const Translated& t) {
+                return t.anchor.kind == Anchor::Kind::Start &&
+                       (t.happening.kind == Happening::Kind::CopyStarts ||
+                        t.happening.kind == Happening::Kind::ForceEnd);
+            };
+            const bool starts = list.front().happening.kind == Happening::Kind::CopyStarts;
+            list.erase(std::remove_if(list.begin(), list.end(), beforeItsStart), list.end());
             if (list.empty()) {
-                return drop("a copy starts before the copy whose run it is tied to shows anything");
+                return drop(starts ? "a copy starts before the copy whose run it is tied to shows "
+                                     "anything"
+                                   : "a copy is ended by force before it shows anything");
             }
             ways[k].push_back(list);
         }

@@ -118,6 +118,14 @@ class CopyRun(replay.ScheduleRun):
             else:
                 self.learn_windows()
 
+    def watch_boxes(self):
+        pass  # the world names each copy's process to the stand-in as it starts
+
+    def watch_boxes_of(self, pid):
+        """The stand-in logs this copy's boxes too, beside the other copies'."""
+        self.command('watchboxes %d' % pid)
+        self.watching = pid
+
     def play(self, h, text):
         if h['kind'] == 'copy starts':
             self.world.launch(h['code'])
@@ -285,15 +293,6 @@ class WorldRun:
         finally:
             self.clean_up()
 
-
-# watch_boxes in replay.py watches one program; a world's stand-in watches each copy's.
-def _watch_boxes_of(self, pid):
-    self.command('watchboxes %d' % pid)
-    self.watching = pid
-
-
-CopyRun.watch_boxes_of = _watch_boxes_of
-CopyRun.watch_boxes = lambda self: None
 
 
 # ----- the facts -------------------------------------------------------------------------------

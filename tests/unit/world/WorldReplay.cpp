@@ -244,10 +244,6 @@ World VariantOf(const World& world, const WorldRun& base,
     return v;
 }
 
-bool SameFaults(const std::vector<WorldFault>& a, const std::vector<WorldFault>& b) {
-    return a == b;
-}
-
 }  // namespace
 
 bool SameFacts(const WorldFacts& a, const WorldFacts& b) {
@@ -322,7 +318,7 @@ Checked Check(const World& world, const WorldRun& base, const WorldFacts& facts,
         const Played r = variant(w.latency, w.hold, w.shift, w.choices);
         if (!r.trouble.empty()) return fail(r.trouble);
         if (!SameFacts(r.facts, facts)) return fail(w.category);
-        if (!(r.steps == plan.steps) || !SameFaults(r.faults, plan.faults)) {
+        if (!(r.steps == plan.steps) || !(r.faults == plan.faults)) {
             return fail("the order of the replay's steps depends on how long Wine takes");
         }
     }

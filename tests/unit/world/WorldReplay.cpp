@@ -100,7 +100,8 @@ bool HoldsCross(const WorldRun& run, const std::vector<std::vector<Translated>>&
     for (std::size_t k = 0; k < run.copies.size(); ++k) {
         const auto& t = run.copies[k].platform->timeline;
         const search::CallNumbers n = search::NumberCalls(t);
-        for (const auto& [index, call] : n.byBegin) {
+        for (const auto& [index, numbered] : n.byBegin) {
+            const std::pair<std::uint32_t, int> call = numbered;  // a lambda cannot take a binding
             const bool held = std::any_of(chosen[k].begin(), chosen[k].end(), [&](const auto& h) {
                 return search::IsHeld(h) && h.anchor.message == call.first &&
                        h.anchor.nth == call.second;

@@ -519,6 +519,8 @@ def main():
                         'SEED and the enumeration\'s')
     parser.add_argument('--keys', type=int, default=24, help='keys in all for --choose-sample')
     parser.add_argument('--locale', choices=sorted(CODE_PAGES), action='append')
+    parser.add_argument('--every', type=int, default=1,
+                        help='only every Nth kept world, for a spread over a long list')
     parser.add_argument('--limit', type=int, help='at most this many kept worlds a code page')
     parser.add_argument('--exe-dir', default=os.path.join(harness.REPO, 'build', 'win'))
     parser.add_argument('--work-dir')
@@ -558,7 +560,7 @@ def main():
                                         args.seed) if args.draw else
                                  export('enum', CODE_PAGES[locale], out, args.export))
             print(printed.rstrip(), flush=True)
-            kept = [w for w in document['worlds'] if 'replay' in w]
+            kept = [w for w in document['worlds'] if 'replay' in w][::args.every]
             by_locale[locale] = kept[:args.limit] if args.limit else kept
     tally = replay.Tally()
     started = time.monotonic()

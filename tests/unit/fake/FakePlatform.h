@@ -142,6 +142,8 @@ class FakePlatform final : public Platform {
     // A notification from outside: taken where this copy next takes sent messages.
     void NotifyFromOutside(WindowId window, std::uint32_t message, std::uint32_t wParam,
                            std::uint32_t lParam);
+    // Whether the program waits in a shell call now.
+    bool InShellCall() const { return !callsUnderWay.empty(); }
     // A window of another process went: a census under way can no longer read it.
     void WindowWent(WindowId window);
     // Whether a window is one of this process's own: the host, the application window, the box.

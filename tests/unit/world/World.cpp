@@ -81,7 +81,7 @@ class Turns final : public testing::DesktopTurns {
         std::unique_lock<std::mutex> lock(mutex);
         State& s = states[copy];
         if (s.phase != Phase::NotStarted || s.timed) return;
-        states[me].wake = desktop.now + world.startHoldMs;
+        states[me].wake = desktop.now + (from.InShellCall() ? world.startHoldMs : 0);
         s.wake = desktop.now;
         Save(me);
         HandTo(static_cast<int>(copy));

@@ -35,8 +35,8 @@ struct World {
     // takes the next number, modulo the choices (the copy that was running first, then the
     // others by number); 0 once they run out, so that a run shrinks towards fewer switches.
     std::vector<std::uint8_t> choices;
-    // A copy whose run starts another goes on only this much later: the replay under Wine
-    // holds the call it is in while it waits for the new copy's window.
+    // A copy whose run starts another inside a shell call goes on only this much later: the
+    // replay under Wine holds that call while it waits for the new copy's window.
     std::uint32_t startHoldMs = 0;
 };
 

@@ -24,6 +24,9 @@ using HK = Happened::Kind;
 constexpr std::int32_t kTimedSlackMs = 100;
 constexpr std::uint32_t kWindowsLatencyMs = 500;
 constexpr std::uint32_t kHoldMs = 700;
+// How long the shell may take over each call: a round trip to the stand-in under Wine, on a
+// loaded machine.
+constexpr std::uint32_t kCallMs = 100;
 // A later copy whose start is a step of the replay: RunWorld leaves it to that step.
 constexpr std::size_t kStartedByStep = std::numeric_limits<std::size_t>::max();
 
@@ -228,8 +231,8 @@ std::optional<std::pair<std::size_t, Translated>> LastSeenAnywhere(const WorldRu
 // held answers taking `holdMs`, the windows seen `latency` late, timed ones moved by `shift`.
 World VariantOf(const World& world, const WorldRun& base,
                 const std::vector<std::vector<Translated>>& chosen, std::uint32_t latency,
-                std::uint32_t holdMs, std::int32_t shift,
-                const std::vector<std::uint8_t>& choices) {
+                std::uint32_t holdMs, std::int32_t shift, const std::vector<std::uint8_t>& choices,
+                std::uint32_t callMs = 0) {
     World v = world;
     v.choices = choices;
     v.startHoldMs = holdMs;
@@ -241,6 +244,28 @@ World VariantOf(const World& world, const WorldRun& base,
             std::any_of(world.copies.begin(), world.copies.end(),
                         [](const Copy& c) { return c.schedule.clipboardHeld; });
         if (k != 0) v.copies[k].start = CopyStart{true, 0, kStartedByStep, {}};
+        // A shell that takes its time over every call: under Wine each is a round trip to the
+        // stand-in, and whether another copy's census falls inside one may hang on it.
+        if (callMs != 0) {
+            for (const std::uint32_t message : {kNimAdd, kNimModify, kNimDelete}) {
+                Happening slow;
+                slow.kind = Happening::Kind::SlowCall;
+                slow.when = search::InCall(message, 1, false);
+                slow.when.runs = 1000;
+                slow.ms = callMs;
+                v.copies[k].schedule.happenings.push_back(slow);
+            }
+        }
+        // The replay starts copies tied to one moment one after the other, each once the one
+        // before has its window: with held answers taking time, each later one comes that late.
+        std::map<std::uint32_t, std::uint32_t> startsAt;
+        for (Happening& h : v.copies[k].schedule.happenings) {
+            if (h.kind != Happening::Kind::CopyStarts || h.when.kind != search::Trigger::Kind::At) {
+                continue;
+            }
+            const std::uint32_t before = startsAt[h.when.at]++;
+            h.when.at += holdMs * before;
+        }
     }
     return v;
 }
@@ -268,8 +293,8 @@ Checked Check(const World& world, const WorldRun& base, const WorldFacts& facts,
               const std::vector<std::vector<Translated>>& chosen) {
     const auto fail = [](std::string category) { return Checked{std::nullopt, category}; };
     const auto variant = [&](std::uint32_t latency, std::uint32_t hold, std::int32_t shift,
-                             const std::vector<std::uint8_t>& choices) {
-        return Play(VariantOf(world, base, chosen, latency, hold, shift, choices), chosen);
+                             const std::vector<std::uint8_t>& choices, std::uint32_t callMs = 0) {
+        return Play(VariantOf(world, base, chosen, latency, hold, shift, choices, callMs), chosen);
     };
     Played plan = variant(0, 0, 0, world.choices);
     if (!plan.trouble.empty()) return fail(plan.trouble);
@@ -297,6 +322,7 @@ Checked Check(const World& world, const WorldRun& base, const WorldFacts& facts,
         std::int32_t shift;
         std::vector<std::uint8_t> choices;
         const char* category;
+        std::uint32_t callMs = 0;
     };
     const std::vector<std::uint8_t> others(12, 1);
     const Way ways[] = {
@@ -314,9 +340,11 @@ Checked Check(const World& world, const WorldRun& base, const WorldFacts& facts,
          "time) changes their facts"},
         {0, 0, 0, {}, "its facts depend on which copy goes on first at the same moment"},
         {0, 0, 0, others, "its facts depend on which copy goes on first at the same moment"},
+        {0, 0, 0, world.choices, "its facts change when the shell takes 100 ms over each call",
+         kCallMs},
     };
     for (const Way& w : ways) {
-        const Played r = variant(w.latency, w.hold, w.shift, w.choices);
+        const Played r = variant(w.latency, w.hold, w.shift, w.choices, w.callMs);
         if (!r.trouble.empty()) return fail(r.trouble);
         if (!SameFacts(r.facts, facts)) return fail(w.category);
         if (!(r.steps == plan.steps) || !(r.faults == plan.faults)) {

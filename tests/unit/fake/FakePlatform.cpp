@@ -13,6 +13,13 @@ void FakePlatform::At(std::uint32_t time, std::function<void()> action) {
     scheduled.push_back({time, std::move(action)});
 }
 
+void FakePlatform::ShellCatchesUp() {
+    for (const FakeDesktop::LateAdd& add : desktop.lateAddsPending) {
+        if (static_cast<std::int32_t>(add.due - now) > 0) now = add.due;
+    }
+    TakeLateAdds(true);
+}
+
 void FakePlatform::RunDue() {
     TakeLateAdds(false);
     // One at a time, each taken out before it runs: an action may pump again (a click that

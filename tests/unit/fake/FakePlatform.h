@@ -142,6 +142,9 @@ class FakePlatform final : public Platform {
     // A notification from outside: taken where this copy next takes sent messages.
     void NotifyFromOutside(WindowId window, std::uint32_t message, std::uint32_t wParam,
                            std::uint32_t lParam);
+    // The shell's own work that no copy's run is left to see happen: the late adds it still
+    // owes, carried out when they are due, whoever's window they name.
+    void ShellCatchesUp();
     // Whether the program waits in a shell call now.
     bool InShellCall() const { return !callsUnderWay.empty(); }
     // A window of another process went: a census under way can no longer read it.

@@ -267,6 +267,9 @@ WorldRun RunWorld(const World& world) {
     Turns turns(world, out);
     desktop.turns = &turns;
     turns.Run();
+    // Once every copy has ended the shell still does what it owed, and a late add of a copy
+    // that is gone puts a ghost up.
+    if (!out.copies.empty()) out.copies.front().platform->ShellCatchesUp();
     desktop.turns = nullptr;
     desktop.shellChanged = nullptr;
     return out;

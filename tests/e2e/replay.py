@@ -213,44 +213,36 @@ class ScheduleRun:
             self.command(line)
         if self.tray_missing:
             self.command('refuse all')
-        for fault in self.plan['faults']:
-            if fault['rule'] == 'takefalse':
-                self.command('plan takefalse %d' % fault['nth'])
-            elif fault['rule'] in ('slow', 'late'):
-                continue
-            else:
-                self.command('plan refuse %s %d' % (fault['message'], fault['nth']))
-        for fault in self.plan['faults']:
-            if fault['rule'] == 'slow':
-                self.command('plan slow %s %d %d' % (fault['message'], fault['nth'], fault['ms']))
-            elif fault['rule'] == 'late':
-                self.command('plan late %d %d' % (fault['nth'], fault['ms']))
+        plan_faults(self.command, self.plan['faults'])
         for message, nth, before in sorted(held_calls(self.plan)):
             self.command('plan %s %s %d' % ('holdbefore' if before else 'hold', message, nth))
         if any(st['anchor']['kind'] == 'clipboard' for st in self.plan['steps']):
             self.command('plan clipboardhold')
-        starts = self.schedule['click_start'] == 'starts'
-        # The click commands: the request's own, and the demonstration's Notepad in windir.
-        self.command_folder = self.probe_folder('command')
-        self.windir = self.probe_folder('windir')
-        self.command_probe = os.path.join(self.command_folder, 'x.exe')
-        self.notepad_probe = os.path.join(self.windir, 'Notepad.exe')
-        if starts:
-            probe = os.path.join(s.exe_dir, 'start_probe.exe')
-            for path in (self.command_probe, self.notepad_probe):
-                with open(probe, 'rb') as src, open(path, 'wb') as dst:
-                    dst.write(src.read())
-        # A command that cannot start names a file that is not there.
-        self.click_command = '"%s"' % harness.win_path(self.command_probe)
-        # The icon file that loads, on the road that names one: a file of the run's own.
-        self.icon = harness.win_path(tb.write_icon(os.path.join(self.probe_folder('icon'),
-                                                                'tray.ico')))
+        self.arrange_files('')
         # The stand-in owns the clipboard: emptying it waits for the stand-in's
         # WM_DESTROYCLIPBOARD, where the replay can act.
         self.clipboard_put = self.command('clipboard own ' + tb.CLIPBOARD_BEFORE)['ok']
         if self.schedule['clipboard_held']:
             self.holder = s.make_window('clipboard holder', seconds=600, hold_clipboard=True)
         self.known_windows = {w['hwnd'] for w in s.windows()}
+
+    def arrange_files(self, prefix):
+        """The click commands (the request's own, and the demonstration's Notepad in windir) and
+        the icon file, in folders of this run's own named with prefix."""
+        self.command_folder = self.probe_folder(prefix + 'command')
+        self.windir = self.probe_folder(prefix + 'windir')
+        self.command_probe = os.path.join(self.command_folder, 'x.exe')
+        self.notepad_probe = os.path.join(self.windir, 'Notepad.exe')
+        if self.schedule['click_start'] == 'starts':
+            probe = os.path.join(self.s.exe_dir, 'start_probe.exe')
+            for path in (self.command_probe, self.notepad_probe):
+                with open(probe, 'rb') as src, open(path, 'wb') as dst:
+                    dst.write(src.read())
+        # A command that cannot start names a file that is not there.
+        self.click_command = '"%s"' % harness.win_path(self.command_probe)
+        # The icon file that loads, on the road that names one.
+        self.icon = harness.win_path(tb.write_icon(os.path.join(self.probe_folder(prefix + 'icon'),
+                                                                'tray.ico')))
 
     def clean_up(self):
         shell = self.shell
@@ -610,6 +602,21 @@ class ScheduleRun:
         harness.poll_until(lambda: not self.s.processes_with(name), harness.WAIT_S,
                            'the click command %s to end' % name)
         return len(harness.read_jsonl(probe + '.starts'))
+
+
+def plan_faults(command, faults):
+    """The stand-in's plan for the calls' faults (nth counted over every program's calls of
+    that message): the refusals first, then the slow and late calls."""
+    for fault in faults:
+        if fault['rule'] == 'takefalse':
+            command('plan takefalse %d' % fault['nth'])
+        elif fault['rule'] == 'refuse':
+            command('plan refuse %s %d' % (fault['message'], fault['nth']))
+    for fault in faults:
+        if fault['rule'] == 'slow':
+            command('plan slow %s %d %d' % (fault['message'], fault['nth'], fault['ms']))
+        elif fault['rule'] == 'late':
+            command('plan late %d %d' % (fault['nth'], fault['ms']))
 
 
 def held_calls(plan):
@@ -1017,15 +1024,17 @@ def replay_locale(locale, entries, args, tally, work_dir=None):
                   % (locale, stragglers))
 
 
-def replay_all(plans, args, tally):
-    """Each locale's schedules in sessions of their own, side by side: --jobs sessions a locale,
-    each with its own work folder (its own prefix) when more than one."""
+def replay_all(plans, args, tally, locale_replay=None):
+    """Each locale's schedules (or worlds, with world_replay's locale_replay) in sessions of
+    their own, side by side: --jobs sessions a locale, each with its own work folder (its own
+    prefix) when more than one."""
+    locale_replay = locale_replay or replay_locale
     work = args.work_dir or harness.DEFAULT_WORK_DIR
     threads, failures = [], []
 
     def run(locale, entries, work_dir):
         try:
-            replay_locale(locale, entries, args, tally, work_dir)
+            locale_replay(locale, entries, args, tally, work_dir)
         except BaseException as e:  # noqa: B902 - said in the tally, the run goes on
             failures.append(e)
             tally.add('errors', 'ERROR  [%s] %s: %s\n' % (locale, type(e).__name__, e))

@@ -37,7 +37,6 @@ import io
 import os
 import subprocess
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -80,20 +79,7 @@ class CopyRun(replay.ScheduleRun):
         self.forced = False
 
     def arrange(self):
-        """The copy's click commands (the request's own and the demonstration's Notepad) and its
-        icon file, in folders of its own."""
-        self.command_folder = self.probe_folder('w%d-command' % self.j)
-        self.windir = self.probe_folder('w%d-windir' % self.j)
-        self.command_probe = os.path.join(self.command_folder, 'x.exe')
-        self.notepad_probe = os.path.join(self.windir, 'Notepad.exe')
-        if self.schedule['click_start'] == 'starts':
-            probe = os.path.join(self.s.exe_dir, 'start_probe.exe')
-            for path in (self.command_probe, self.notepad_probe):
-                with open(probe, 'rb') as src, open(path, 'wb') as dst:
-                    dst.write(src.read())
-        self.click_command = '"%s"' % harness.win_path(self.command_probe)
-        self.icon = harness.win_path(tb.write_icon(
-            os.path.join(self.probe_folder('w%d-icon' % self.j), 'tray.ico')))
+        self.arrange_files('w%d-' % self.j)
 
     def running(self):
         return self.launch is not None and self.launch.popen.poll() is None
@@ -178,17 +164,7 @@ class WorldRun:
     def arrange(self):
         for line in ('release', 'answer shell', 'refuse 0', 'takefalse 0', 'plan reset'):
             self.command(line)
-        faults = self.plan['faults']
-        for f in faults:
-            if f['rule'] == 'takefalse':
-                self.command('plan takefalse %d' % f['nth'])
-            elif f['rule'] == 'refuse':
-                self.command('plan refuse %s %d' % (f['message'], f['nth']))
-        for f in faults:
-            if f['rule'] == 'slow':
-                self.command('plan slow %s %d %d' % (f['message'], f['nth'], f['ms']))
-            elif f['rule'] == 'late':
-                self.command('plan late %d %d' % (f['nth'], f['ms']))
+        replay.plan_faults(self.command, self.plan['faults'])
         held = set()
         for st in self.plan['steps']:
             message, nth, stage = st['anchor']['call']
@@ -564,18 +540,7 @@ def main():
             by_locale[locale] = kept[:args.limit] if args.limit else kept
     tally = replay.Tally()
     started = time.monotonic()
-    threads = []
-    for locale, entries in by_locale.items():
-        jobs = max(1, min(args.jobs, len(entries)))
-        for j in range(jobs):
-            work_dir = work if jobs == 1 else os.path.join(work, 'world-job%d' % j)
-            threads.append(threading.Thread(target=replay_locale,
-                                            args=(locale, entries[j::jobs], args, tally,
-                                                  work_dir)))
-    for th in threads:
-        th.start()
-    for th in threads:
-        th.join()
+    replay.replay_all(list(by_locale.items()), args, tally, replay_locale)
     print('world replay: %d worlds in %.0fs, %d different, %d not replayed (harness errors)'
           % (tally['replayed'], time.monotonic() - started, tally['different'], tally['errors']),
           flush=True)

@@ -16,12 +16,6 @@ namespace {
 using testing::Happened;
 using HK = Happened::Kind;
 
-// How far every timed happening may move without changing what the run did.
-constexpr std::int32_t kTimedSlackMs = 100;
-// The replay sees the program's windows some time after they appear.
-constexpr std::uint32_t kWindowsLatencyMs = 500;
-// How long the stand-in may hold an answer while the replay acts.
-constexpr std::uint32_t kHoldMs = 700;
 // timeGetTime under Wine is whatever it is: a run that depends on the clock's start cannot be
 // replayed there.
 constexpr std::uint32_t kPlainClock = 1000;
@@ -132,6 +126,14 @@ bool IsFault(Happening::Kind kind) {
            kind == K::DeleteRefused || kind == K::SlowCall;
 }
 
+const char* FaultRule(Happening::Kind kind) {
+    using K = Happening::Kind;
+    return kind == K::AddReplyLost ? "takefalse"
+           : kind == K::AddLate    ? "late"
+           : kind == K::SlowCall   ? "slow"
+                                   : "refuse";
+}
+
 CallNumbers NumberCalls(const std::vector<Happened>& t) {
     CallNumbers n;
     std::map<std::uint32_t, int> counts;
@@ -224,12 +226,8 @@ Translation Translate(const Schedule& s, const FakeRun& base) {
         }
         if (IsFault(h.kind)) {
             const auto [message, nth] = n.byBegin.at(n.open[i]);
-            const char* rule = h.kind == K::AddReplyLost ? "takefalse"
-                               : h.kind == K::AddLate    ? "late"
-                               : h.kind == K::SlowCall   ? "slow"
-                                                         : "refuse";
             const bool timed = h.kind == K::AddLate || h.kind == K::SlowCall;
-            out.faults.push_back({message, nth, rule, timed ? h.ms : 0});
+            out.faults.push_back({message, nth, FaultRule(h.kind), timed ? h.ms : 0});
             tr.anchor = {Anchor::Kind::Call, message, nth};
             tr.happening.when = InCall(message, nth, false);
             out.ways.push_back({tr});

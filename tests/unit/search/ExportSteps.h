@@ -13,6 +13,13 @@
 
 namespace tipball::search {
 
+// How far every timed happening may move without changing what the run did.
+constexpr std::int32_t kTimedSlackMs = 100;
+// The replay sees the program's windows some time after they appear.
+constexpr std::uint32_t kWindowsLatencyMs = 500;
+// How long the stand-in may hold an answer while the replay acts.
+constexpr std::uint32_t kHoldMs = 700;
+
 // A run's facts (the calls of the platform's own windows only) and its timeline.
 struct FakeRun {
     Outcome outcome;
@@ -35,6 +42,8 @@ CallNumbers NumberCalls(const std::vector<testing::Happened>& t);
 
 // A call's fault, which the stand-in's plan plays.
 bool IsFault(Happening::Kind kind);
+// The stand-in's rule for a fault: "takefalse", "late", "slow" or "refuse".
+const char* FaultRule(Happening::Kind kind);
 
 // One happening of the replay's version: where the replay acts, and how the fake plays it.
 struct Translated {

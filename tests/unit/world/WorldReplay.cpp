@@ -20,10 +20,10 @@ using testing::Happened;
 using HK = Happened::Kind;
 
 // How far timed starts and happenings may move, how late the replay sees windows and how long
-// a held answer may take: as for one copy.
-constexpr std::int32_t kTimedSlackMs = 100;
-constexpr std::uint32_t kWindowsLatencyMs = 500;
-constexpr std::uint32_t kHoldMs = 700;
+// a held answer may take are as for one copy (search::kTimedSlackMs and the others).
+using search::kHoldMs;
+using search::kTimedSlackMs;
+using search::kWindowsLatencyMs;
 // How long the shell may take over each call: a round trip to the stand-in under Wine, on a
 // loaded machine.
 constexpr std::uint32_t kCallMs = 100;
@@ -151,11 +151,8 @@ Played Play(const World& variant, const std::vector<std::vector<Translated>>& ch
         for (const Translated& h : chosen[k]) {
             if (!search::IsFault(h.happening.kind)) continue;
             const GlobalCall c = global(k, h.anchor.message, h.anchor.nth, false);
-            const char* rule = h.happening.kind == Happening::Kind::AddReplyLost ? "takefalse"
-                               : h.happening.kind == Happening::Kind::AddLate    ? "late"
-                               : h.happening.kind == Happening::Kind::SlowCall   ? "slow"
-                                                                                 : "refuse";
-            p.faults.push_back({k, {c.message, c.nth, rule, h.happening.ms}});
+            p.faults.push_back(
+                {k, {c.message, c.nth, search::FaultRule(h.happening.kind), h.happening.ms}});
         }
     }
     std::stable_sort(p.steps.begin(), p.steps.end(), [](const WorldStep& a, const WorldStep& b) {

@@ -13,14 +13,7 @@
 namespace tipball::world {
 
 // A shell call as the stand-in numbers it: the nth of its message over every copy's calls.
-struct GlobalCall {
-    std::uint32_t message = 0;
-    int nth = 0;
-    bool before = false;
-    bool operator==(const GlobalCall& o) const {
-        return message == o.message && nth == o.nth && before == o.before;
-    }
-};
+using GlobalCall = search::OpenCall;
 
 struct WorldStep {
     std::size_t copy = 0;          // whose event the step waits for, and whom its happening reaches

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "search/Export.h"
-#include "search/Generate.h"
+#include "world/Generate.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
         std::cerr << "schedule_export: cannot write " << argv[4] << "\n";
         return 1;
     }
-    const rc::Gen<tipball::search::Schedule> schedules = tipball::search::Schedules();
+    const rc::Gen<tipball::world::World> worlds =
+        tipball::world::Worlds(936, tipball::world::OneCopy());
     rc::Random random = StreamOf(seed, static_cast<unsigned>(codePage));
     std::size_t kept = 0, dropped = 0;
     std::map<std::string, std::size_t> reasons;
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     for (std::size_t index = 0; index < count; ++index) {
         const rc::Random mine = random.split();
         if (argc == 6 && index != only) continue;
-        tipball::search::Schedule schedule = schedules(mine).value();
+        tipball::search::Schedule schedule = worlds(mine).value().copies.front().schedule;
         schedule.codePage = static_cast<unsigned>(codePage);
         const tipball::search::Export e = tipball::search::Prepare(schedule);
         out << (first ? "" : ",\n") << tipball::search::Json(e, seed, index);

@@ -19,8 +19,8 @@
 #include "platform/ShellNumbers.h"
 #include "world/Build.h"
 #include "world/CopiesEnumeration.h"
+#include "world/Generate.h"
 #include "world/World.h"
-#include "world/WorldGenerate.h"
 #include "world/WorldReplay.h"
 
 namespace {
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     if (source == "--named") {
         for (auto& [name, world] : Named(cp)) worlds.push_back({name + page, world});
     } else if (drawn) {
-        const rc::Gen<World> generator = tipball::world::Worlds(cp);
+        const rc::Gen<World> generator = tipball::world::Worlds(cp, tipball::world::Copies());
         // Each code page draws its own worlds.
         rc::Random random(seed ^ (codePage * 0x9E3779B97F4A7C15ull));
         for (std::size_t index = 0; index < count; ++index) {

@@ -226,15 +226,23 @@ bool Facts::Mine(std::size_t shellCall) const {
     return records[shellCall].hWnd == platform.hostWindow;
 }
 
-std::vector<const OtherCopy*> Facts::Counted(std::size_t censusBegins) const {
+std::vector<const OtherCopy*> CountedBy(const std::vector<Happened>& t, std::size_t censusBegins,
+                                        const Surroundings& around) {
     std::vector<const OtherCopy*> counted;
     for (std::size_t i = censusBegins + 1; i < t.size() && t[i].kind != K::CensusEnds; ++i) {
         if (t[i].kind != K::ForeignCaptionRead) continue;
-        const OtherCopy* o = Other(t[i].window);
-        if (o && std::find(counted.begin(), counted.end(), o) == counted.end())
-            counted.push_back(o);
+        for (const OtherCopy& o : around.others) {
+            if (o.window != t[i].window) continue;
+            if (std::find(counted.begin(), counted.end(), &o) == counted.end())
+                counted.push_back(&o);
+            break;
+        }
     }
     return counted;
+}
+
+std::vector<const OtherCopy*> Facts::Counted(std::size_t censusBegins) const {
+    return CountedBy(t, censusBegins, around);
 }
 
 bool Facts::Ours(WindowId window) const {

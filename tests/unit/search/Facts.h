@@ -113,6 +113,11 @@ void CheckDecides(Checker& check);
 void CheckCommandStarts(Checker& check);
 void CheckErrorBalloonStays(Checker& check);
 
+// The others the census that begins at `censusBegins` (a place in the timeline) counted, each
+// once: every check, a copy's own and those across copies, reads a census this one way.
+std::vector<const OtherCopy*> CountedBy(const std::vector<testing::Happened>& timeline,
+                                        std::size_t censusBegins, const Surroundings& around);
+
 // "copy B and a bare window", for the messages.
 std::string Names(const std::vector<const OtherCopy*>& copies);
 

@@ -5,6 +5,7 @@
 
 #include "ReadmeNumbers.h"
 #include "platform/ShellNumbers.h"
+#include "search/Facts.h"
 
 namespace tipball::world {
 namespace {
@@ -17,6 +18,7 @@ constexpr std::size_t kNone = Happened::kNone;
 
 // One census of one copy: when, and which other copies' application windows it counted.
 struct Census {
+    std::size_t at;  // its beginning's place in the copy's timeline
     std::size_t beginSeq, endSeq;
     std::uint32_t time;
     std::set<std::size_t> counted;
@@ -44,11 +46,58 @@ class Reader {
   public:
     Reader(const World& world, const WorldRun& run) : world(world), run(run) {
         for (std::size_t i = 0; i < run.copies.size(); ++i) facts.push_back(Read(i));
+        // Which copies each census counted: the windows a copy's own checks count, of them
+        // the other copies' application windows.
+        for (std::size_t i = 0; i < facts.size(); ++i) {
+            arounds.push_back(Around(i));
+            for (Census& c : facts[i].censuses) {
+                for (const search::OtherCopy* o :
+                     search::CountedBy(run.copies[i].platform->timeline, c.at, arounds[i])) {
+                    const std::size_t owner = OwnerOfApp(o->window);
+                    if (owner != kNone && owner != i) c.counted.insert(owner);
+                }
+            }
+        }
     }
 
     std::vector<CopyFacts> facts;
+    std::vector<search::Surroundings> arounds;  // each copy's others, as it sees them
 
   private:
+    // The others as this copy sees them: every other copy's application window from its making
+    // to the end of its process, and every bare window with our caption, whichever copy's
+    // happenings made it; and of the shell's icons, those that name this copy's host window.
+    search::Surroundings Around(std::size_t copy) const {
+        search::Surroundings around;
+        for (std::size_t j = 0; j < facts.size(); ++j) {
+            if (j != copy && facts[j].started && facts[j].appSeq != kNone) {
+                around.others.push_back({run.copies[j].platform->appWindow, facts[j].appSeq,
+                                         facts[j].endSeq, CopyName(j)});
+            }
+            if (!facts[j].started) continue;
+            for (const Happened& h : run.copies[j].platform->timeline) {
+                if (h.kind == K::WindowAppeared) {
+                    around.others.push_back(
+                        {h.window, h.seq, kNone, "a bare window of " + CopyName(j) + "'s run"});
+                }
+                if (h.kind != K::WindowGone) continue;
+                for (search::OtherCopy& o : around.others) {
+                    if (o.window == h.window && o.gone == kNone) o.gone = h.seq;
+                }
+            }
+        }
+        for (const WorldRun::IconsHeld& held : run.shell) {
+            around.mostIconsHeld = std::max<std::size_t>(
+                around.mostIconsHeld,
+                static_cast<std::size_t>(std::count(held.copies.begin(), held.copies.end(), copy)));
+        }
+        const WindowId host = run.copies[copy].platform->hostWindow;
+        for (const testing::IconKey& key : run.desktop->iconsUp) {
+            if (host != 0 && key.first == host) ++around.iconsLeft;
+        }
+        return around;
+    }
+
     std::size_t OwnerOfApp(WindowId window) const {
         for (std::size_t i = 0; i < run.copies.size(); ++i) {
             if (window != 0 && run.copies[i].platform->appWindow == window) return i;
@@ -86,15 +135,14 @@ class Reader {
                     if (h.message == kNimAdd) afterAdd = true;
                     break;
                 case K::CensusBegins:
-                    list.push_back(
-                        {h.seq, kNone, h.time, {}, f.appSeq != kNone && !afterAdd, afterAdd});
+                    list.push_back({static_cast<std::size_t>(&h - t.data()),
+                                    h.seq,
+                                    kNone,
+                                    h.time,
+                                    {},
+                                    f.appSeq != kNone && !afterAdd,
+                                    afterAdd});
                     census = &list.back();
-                    break;
-                case K::ForeignCaptionRead:
-                    if (census) {
-                        const std::size_t owner = OwnerOfApp(h.window);
-                        if (owner != kNone && owner != i) census->counted.insert(owner);
-                    }
                     break;
                 case K::CensusEnds:
                     if (census) census->endSeq = h.seq;
@@ -143,8 +191,11 @@ std::string Names(const std::set<std::size_t>& copies) {
 
 class Checks {
   public:
-    Checks(const World& world, const WorldRun& run)
-        : world(world), run(run), facts(Reader(world, run).facts) {}
+    Checks(const World& world, const WorldRun& run) : world(world), run(run) {
+        Reader reader(world, run);
+        facts = std::move(reader.facts);
+        arounds = std::move(reader.arounds);
+    }
 
     std::vector<Broken> broken;
 
@@ -165,39 +216,6 @@ class Checks {
         const CopyFacts& f = facts[copy];
         return f.started && f.startSeq <= seq && seq < f.endSeq;
     }
-    // The others as this copy sees them: every other copy's application window from its making
-    // to the end of its process, and every bare window with our caption, whichever copy's
-    // happenings made it; and of the shell's icons, those that name this copy's host window.
-    search::Surroundings Around(std::size_t copy) const {
-        search::Surroundings around;
-        for (std::size_t j = 0; j < facts.size(); ++j) {
-            if (j != copy && facts[j].started && facts[j].appSeq != kNone) {
-                around.others.push_back({run.copies[j].platform->appWindow, facts[j].appSeq,
-                                         facts[j].endSeq, CopyName(j)});
-            }
-            if (!facts[j].started) continue;
-            for (const Happened& h : run.copies[j].platform->timeline) {
-                if (h.kind == K::WindowAppeared) {
-                    around.others.push_back(
-                        {h.window, h.seq, kNone, "a bare window of " + CopyName(j) + "'s run"});
-                }
-                if (h.kind != K::WindowGone) continue;
-                for (search::OtherCopy& o : around.others) {
-                    if (o.window == h.window && o.gone == kNone) o.gone = h.seq;
-                }
-            }
-        }
-        for (const WorldRun::IconsHeld& held : run.shell) {
-            around.mostIconsHeld = std::max<std::size_t>(
-                around.mostIconsHeld,
-                static_cast<std::size_t>(std::count(held.copies.begin(), held.copies.end(), copy)));
-        }
-        const WindowId host = run.copies[copy].platform->hostWindow;
-        for (const testing::IconKey& key : run.desktop->iconsUp) {
-            if (host != 0 && key.first == host) ++around.iconsLeft;
-        }
-        return around;
-    }
 
     // What a copy alone promises holds for every copy, the others being what it can see.
     void EachCopy() {
@@ -209,9 +227,8 @@ class Checks {
                                   CopyName(i) + " did not end as a process ends"});
                 continue;
             }
-            const search::Surroundings around = Around(i);
             for (search::Violation& v :
-                 search::CheckRun(run.schedules[i], *o.platform, o.run, around)) {
+                 search::CheckRun(run.schedules[i], *o.platform, o.run, arounds[i])) {
                 broken.push_back({Promise::EachCopy, v.property, CopyName(i) + ": " + v.message});
             }
         }
@@ -382,6 +399,7 @@ class Checks {
     const World& world;
     const WorldRun& run;
     std::vector<CopyFacts> facts;
+    std::vector<search::Surroundings> arounds;
 };
 
 }  // namespace

@@ -39,7 +39,9 @@ class Search : public ::testing::TestWithParam<std::tuple<Searched, unsigned>> {
 // copy's own and those across copies. On a failure rapidcheck shrinks the world to the smallest
 // one that still breaks the same promise.
 TEST_P(Search, EveryWorldKeepsEveryPromise) {
-    const auto& [searched, codePage] = GetParam();
+    // Named, not bound: a lambda cannot capture a structured binding in C++17.
+    const Searched& searched = std::get<0>(GetParam());
+    const unsigned codePage = std::get<1>(GetParam());
     const Draw& draw = searched.draw();
     // The first failure names the promise; shrinking keeps to it, so that the world shown is
     // the smallest that breaks that one, not whichever breaks anything.

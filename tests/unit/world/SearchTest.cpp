@@ -9,6 +9,7 @@
 #include "search/SearchRun.h"
 #include "world/Generate.h"
 #include "world/HandOver.h"
+#include "world/WorldCode.h"
 
 namespace tipball::world {
 namespace {
@@ -66,7 +67,7 @@ TEST_P(Search, EveryWorldKeepsEveryPromise) {
             const auto which = std::make_pair(b.promise, b.property);
             if (pinned && which != *pinned) continue;
             pinned = which;
-            RC_FAIL("promise " + Name(b) + ": " + b.message);
+            RC_FAIL("promise " + Name(b) + ": " + b.message + "\nthe world: " + Encode(world));
         }
     };
     const std::string id = std::string("Search/EveryWorldKeepsEveryPromise/") + draw.name +

@@ -6,10 +6,9 @@
 #include <tuple>
 
 #include "platform/ShellNumbers.h"
-#include "search/Generate.h"
 #include "world/CopiesEnumeration.h"
+#include "world/Generate.h"
 #include "world/WorldCode.h"
-#include "world/WorldGenerate.h"
 
 namespace tipball::world {
 namespace {
@@ -59,14 +58,12 @@ void ExpectRoundTrip(const World& w) {
 
 TEST(WorldCode, DrawnWorldsAndSchedulesReadBackAsThemselves) {
     for (const unsigned cp : {936u, 1252u, 65001u}) {
-        const rc::Gen<World> worlds = Worlds(cp);
-        const rc::Gen<Schedule> schedules = search::Schedules(cp);
         rc::Random random(cp);
         for (int i = 0; i < 200; ++i) {
-            ExpectRoundTrip(worlds(random.split()).value());
             // A schedule is a world of one copy.
-            const Schedule s = schedules(random.split()).value();
-            ExpectRoundTrip(World{cp, s.clockStart, {{s, {}}}, {}, 0});
+            for (const Draw& draw : {Copies(), OneCopy()}) {
+                ExpectRoundTrip(Worlds(cp, draw)(random.split()).value());
+            }
         }
         for (const EnumeratedWorld& e : EnumeratedWorlds(cp)) ExpectRoundTrip(e.world);
     }

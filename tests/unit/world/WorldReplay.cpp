@@ -9,6 +9,7 @@
 #include "platform/ShellNumbers.h"
 #include "search/ExportJson.h"
 #include "search/ExportSteps.h"
+#include "world/WorldCode.h"
 
 namespace tipball::world {
 namespace {
@@ -32,8 +33,9 @@ constexpr std::size_t kStartedByStep = std::numeric_limits<std::size_t>::max();
 
 WorldFacts FactsOf(WorldRun& run) {
     WorldFacts f;
-    for (CopyOutcome& c : run.copies) {
-        f.copies.push_back(search::OutcomeOf(*c.platform, c.run));
+    for (std::size_t k = 0; k < run.copies.size(); ++k) {
+        CopyOutcome& c = run.copies[k];
+        f.copies.push_back(search::OutcomeOf(*c.platform, c.run, run.schedules[k]));
         if (!c.started) f.copies.back().end = "never started";
         if (c.crashed) f.copies.back().end = "crashed";
         if (c.forceEnded) {
@@ -358,7 +360,50 @@ Checked Check(const World& world, const WorldRun& base, const WorldFacts& facts,
 
 }  // namespace
 
+namespace {
+
+WorldFacts FactsOfOne(const search::Outcome& outcome) {
+    return {{outcome}, outcome.clipboardText, outcome.ms, {0}};
+}
+
+// A copy alone is a schedule: the single export's checks, which hold its plan to what Wine's
+// timing may do to one program (beside the moves, holds and late windows the world checks, the
+// clock's start, our windows seen during the first census, the icon file loading at once, the
+// box's happenings re-timed, and two happenings' other ways together), give its plan.
+WorldExport PrepareOne(const World& world) {
+    search::Schedule schedule = world.copies.front().schedule;
+    schedule.codePage = world.codePage;
+    schedule.clockStart = world.clockStart;
+    const search::Export one = search::Prepare(schedule);
+    WorldExport e;
+    e.world = world;
+    e.facts = FactsOfOne(one.outcome);
+    e.dropped = one.dropped;
+    e.category = one.category;
+    if (!one.replay) return e;
+    WorldPlan p;
+    for (const search::Step& s : one.replay->steps) {
+        WorldStep w{0, s, {}, s.open};
+        if (s.anchor.kind == Anchor::Kind::Call) {
+            w.call = {s.anchor.message, s.anchor.nth, s.anchor.before};
+        }
+        p.steps.push_back(w);
+    }
+    for (const search::PlannedFault& f : one.replay->faults) p.faults.push_back({0, f});
+    p.variant = world;
+    p.variant.copies.front().schedule = one.replay->variant;
+    p.facts = FactsOfOne(one.replay->outcome);
+    e.plan = p;
+    return e;
+}
+
+}  // namespace
+
 WorldExport PrepareWorld(const World& world) {
+    if (world.copies.size() == 1 && !world.copies.front().start.tied &&
+        world.copies.front().start.at == 0) {
+        return PrepareOne(world);
+    }
     WorldExport e;
     e.world = world;
     WorldRun base = RunWorld(world);
@@ -479,12 +524,13 @@ std::string FactsJson(const WorldFacts& f) {
 
 }  // namespace
 
-std::string Json(const WorldExport& e, const std::string& key) {
+std::string Json(const WorldExport& e, const std::string& name) {
     std::ostringstream o;
     std::ostringstream text;
     text << e.world;
-    o << "{\"key\": " << search::Quote(key) << ", \"code_page\": " << e.world.codePage
-      << ", \"text\": " << search::Quote(text.str()) << ", \"copies\": [";
+    o << "{\"key\": " << search::Quote(Encode(e.world)) << ", \"name\": " << search::Quote(name)
+      << ", \"code_page\": " << e.world.codePage << ", \"text\": " << search::Quote(text.str())
+      << ", \"copies\": [";
     for (std::size_t i = 0; i < e.world.copies.size(); ++i) {
         o << (i ? ", " : "") << search::ScheduleJson(e.world.copies[i].schedule);
     }

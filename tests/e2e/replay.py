@@ -293,12 +293,19 @@ class ProgramRun:
             time.sleep(harness.POLL_S)
 
     def learn_windows(self):
-        """Our two windows: the application window the world found at the launch, the host
-        window of the same process."""
+        """Our two windows: the application window (the first copy's is the first of its class
+        the world has not claimed, the later ones' the world found at their launch) and the
+        host window of the same process."""
         if self.app and self.host:
             return True
+        if self.app is None and self.launch is not None:
+            w = self.world.unclaimed()
+            if w:
+                self.world.claimed.add(w['hwnd'])
+                self.app, self.pid = w['hwnd'], w['pid']
+                self.watch_boxes_of(self.pid)
         for w in self.s.windows():
-            if w['pid'] == self.pid and w['class'] == HOST_CLASS:
+            if self.pid and w['pid'] == self.pid and w['class'] == HOST_CLASS:
                 self.host = w['hwnd']
         return self.app and self.host
 
@@ -380,12 +387,15 @@ class ProgramRun:
             self.learn_host()
 
     def learn_host(self):
-        if self.host is None and self.pid is not None:
+        """Its host window and process from its first shell call, where the windows are not
+        known yet (the first copy's), as the stand-in logged it."""
+        if self.host is None:
+            others = {c.pid for c in self.world.copies if c is not self and c.pid}
             calls = [r for r in self.records() if r['event'] == 'copydata' and
-                     r['pid'] == self.pid]
+                     (r['pid'] == self.pid if self.pid else r['pid'] not in others)]
             if calls:
-                self.host = calls[0]['hwnd']
-            else:
+                self.host, self.pid = calls[0]['hwnd'], calls[0]['pid']
+            elif self.pid is not None:
                 self.learn_windows()
 
     # ----- the steps -----
@@ -675,12 +685,24 @@ class WorldRun:
         for line in ('answer shell', 'refuse 0', 'takefalse 0', 'plan reset', 'watchboxes 0'):
             self.command(line)
 
+    def unclaimed(self):
+        """The application window of ours no copy has claimed yet, if one is there."""
+        return next((w for w in self.s.windows() if w['class'] == APP_CLASS and
+                     w['hwnd'] not in self.claimed), None)
+
     def launch(self, j):
-        """Starts copy j, after what reaches it before its start, and waits for its application
-        window (or its end): the window of a process of its own is how the replay knows it."""
+        """Starts copy j, after what reaches it before its start. The first copy's windows are
+        found as the replay needs them, as for one program alone; a later copy is waited for
+        until its application window is there (or it ended), once every older copy's is known:
+        the window of a process of its own is how the replay tells it from the others."""
         c = self.copies[j]
         if c.launch is not None:
             raise HarnessError('%s started twice' % copy_name(j))
+        for older in self.copies[:j]:
+            if older.launch is not None and older.app is None:
+                harness.poll_until(lambda: older.learn_windows() or older.app or
+                                   not older.running(), harness.WAIT_S,
+                                   "%s's application window" % copy_name(older.j))
         for st in self.plan['steps']:
             if st['copy'] == j and st['anchor']['kind'] == 'start':
                 c.act(st['happening'], st['text'])
@@ -688,13 +710,11 @@ class WorldRun:
         timeout = self.fake_ms / 1000.0 + RUN_SLACK_S
         c.launch = tb.start(self.s, argument_string(c.schedule, c.click_command, c.icon),
                             timeout=timeout, windows_env={'windir': harness.win_path(c.windir)})
-
-        def window():
-            for w in self.s.windows():
-                if w['class'] == APP_CLASS and w['hwnd'] not in self.claimed:
-                    return w
-            return None if c.running() else {'hwnd': None}
-        w = harness.poll_until(window, harness.WAIT_S, "%s's application window" % copy_name(j))
+        if j == 0:
+            return
+        w = harness.poll_until(lambda: self.unclaimed() or (None if c.running() else
+                                                           {'hwnd': None}),
+                               harness.WAIT_S, "%s's application window" % copy_name(j))
         if w['hwnd'] is not None:
             self.claimed.add(w['hwnd'])
             c.app, c.pid = w['hwnd'], w['pid']
@@ -1100,10 +1120,12 @@ def pool_of(args, work, program):
 
 
 def choose_sample(args, work, program):
-    """Chooses the sample: at most --keys worlds, each time the one that shows the most
-    behaviours not yet shown for the time its fake run takes (a world's start-up under Wine
-    about 3 s); prints the sample file, each line with the behaviours it was chosen for. A
-    sample chosen so must be replayed in full before it is kept."""
+    """Chooses the sample: each time the world that shows the most behaviours not yet shown for
+    the time its fake run takes (a world's start-up under Wine about 3 s), first until every
+    behaviour of one program (every world of one copy's roads) and every posted order is shown,
+    then over the worlds of several copies, up to --keys worlds in all; prints the sample file,
+    each line with the behaviours it was chosen for. A sample chosen so must be replayed in full
+    before it is kept."""
     print('# chosen by: python3 tests/e2e/replay.py --choose-sample %d %d --world-count %d '
           '--world-seed %d --keys %d' % (args.choose_sample, args.seed or SCHEDULE_SEED,
                                          args.world_count, args.world_seed, args.keys))
@@ -1111,17 +1133,22 @@ def choose_sample(args, work, program):
     shown = {e['key']: behaviours(e) for e in pool}
     left = set().union(*shown.values())
     chosen = []
-    while left and len(chosen) < args.keys:
-        best = max(pool, key=lambda e: len(shown[e['key']] & left) / (e['fake']['ms'] + 3000.0))
-        new = shown[best['key']] & left
-        if not new:
-            break
-        chosen.append((best, sorted(new)))
-        left -= new
+    for first in (True, False):
+        wanted = {b for b in left if not b.startswith('copies: ')} if first else left
+        while wanted and len(chosen) < args.keys:
+            best = max(pool, key=lambda e: len(shown[e['key']] & wanted) /
+                       (e['fake']['ms'] + 3000.0))
+            if not shown[best['key']] & wanted:
+                break
+            new = shown[best['key']] & left
+            chosen.append((best, sorted(new)))
+            left -= new
+            wanted -= new
     for e, new in chosen:
         print('%s  %s  # %s' % (e['key'], fingerprint(e), '; '.join(new)))
     if left:
-        print('# not shown by any: %s' % '; '.join(sorted(left)))
+        print('# shown by the pool, left out for want of keys (%d): %s'
+              % (len(left), '; '.join(sorted(left))))
 
 
 def read_sample(path):

@@ -95,12 +95,13 @@ struct Played {
     std::string trouble;  // why the stand-in could not play it, if it cannot
 };
 
-// The held calls of two copies under way at once: the stand-in, which holds a call inside the
-// one it holds already, can only let go of the inner first.
-bool HoldsCross(const WorldRun& run, const std::vector<std::vector<Translated>>& chosen) {
-    struct Span {
-        std::size_t copy, begin, end;
-    };
+// Where each copy's held calls are under way: the seq of each one's begin and end.
+struct Span {
+    std::size_t copy, begin, end;
+};
+
+std::vector<Span> HeldSpans(const WorldRun& run,
+                            const std::vector<std::vector<Translated>>& chosen) {
     std::vector<Span> spans;
     for (std::size_t k = 0; k < run.copies.size(); ++k) {
         const auto& t = run.copies[k].platform->timeline;
@@ -122,9 +123,34 @@ bool HoldsCross(const WorldRun& run, const std::vector<std::vector<Translated>>&
             spans.push_back({k, t[index].seq, end});
         }
     }
+    return spans;
+}
+
+// The held calls of two copies under way at once: the stand-in, which holds a call inside the
+// one it holds already, can only let go of the inner first.
+bool HoldsCross(const std::vector<Span>& spans) {
     for (const Span& a : spans) {
         for (const Span& b : spans) {
             if (a.copy != b.copy && a.begin < b.begin && b.begin < a.end) return true;
+        }
+    }
+    return false;
+}
+
+// A copy's slow call that comes while another copy's call is held: the stand-in takes the slow
+// call's time in its own loop, and lets the held call go only once it is over, where the fake
+// lets it go at once.
+bool SlowWhileHeld(const WorldRun& run, const std::vector<std::vector<Translated>>& chosen,
+                   const std::vector<Span>& spans) {
+    for (std::size_t k = 0; k < run.copies.size(); ++k) {
+        for (const Happened& e : run.copies[k].platform->timeline) {
+            if (e.kind != HK::HappeningBegins || e.message == 0 || e.message > chosen[k].size() ||
+                chosen[k][e.message - 1].happening.kind != Happening::Kind::SlowCall) {
+                continue;
+            }
+            for (const Span& held : spans) {
+                if (held.copy != k && held.begin < e.seq && e.seq < held.end) return true;
+            }
         }
     }
     return false;
@@ -160,8 +186,11 @@ Played Play(const World& variant, const std::vector<std::vector<Translated>>& ch
     std::stable_sort(p.steps.begin(), p.steps.end(), [](const WorldStep& a, const WorldStep& b) {
         return a.step.seq < b.step.seq;
     });
-    if (HoldsCross(p.run, chosen)) {
+    const std::vector<Span> spans = HeldSpans(p.run, chosen);
+    if (HoldsCross(spans)) {
         p.trouble = "two copies' held calls would be under way at once in the stand-in";
+    } else if (SlowWhileHeld(p.run, chosen, spans)) {
+        p.trouble = "a copy's slow call would come while the stand-in holds another copy's call";
     }
     // The replay lets go of every hold a step does not come inside before it waits for the
     // ones it does: a hold wanted again after one outside it went can never come back.

@@ -2,8 +2,8 @@
 # Runs every test: the format of the C++ files, the README checks, unit tests on Linux (plain,
 # then under ASan + UBSan), the exe's own checks, the release zip (signed and unsigned) and its
 # manifests, two builds of the committed tree that must give the same exe, a 60 s fuzz smoke of
-# the start-up, the end-to-end runs under Wine in code pages 936, 1252 and 65001, and samples
-# of the schedule search's schedules and of worlds of several copies replayed there.
+# the start-up, the end-to-end runs under Wine in code pages 936, 1252 and 65001, and a sample of
+# worlds replayed there (the schedule search's schedules among them, as worlds of one copy).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -39,10 +39,7 @@ bash "$root/scripts/fuzz.sh" 60 || status=1
 echo "== end-to-end tests under Wine"
 python3 "$root/tests/e2e/run.py" --exe-dir "$root/build/win" || status=1
 
-echo "== replay: a fixed sample of the search's schedules on the real exe, against the fake's facts"
+echo "== replay: a fixed sample of worlds (the search's schedules among them, one copy each) on real processes, against the fake desktop's facts"
 python3 "$root/tests/e2e/replay.py" --exe-dir "$root/build/win" --sample || status=1
-
-echo "== world replay: a fixed sample of worlds of several copies on real processes, against the fake desktop's"
-python3 "$root/tests/e2e/world_replay.py" --exe-dir "$root/build/win" --sample || status=1
 
 exit $status

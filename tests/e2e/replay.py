@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
-"""Replays the schedule search's schedules on the real tipball.exe under Wine and compares what
-the program did there with what it did on the fake.
+"""Replays worlds on real tipball.exe processes under Wine, one stand-in shell for them all, and
+compares what every copy did there with what it did on the fake desktop. A schedule of the
+search is a world of one copy.
 
-    python3 tests/e2e/replay.py COUNT [SEED] [--locale zh|en|hi] [--max-ms MS] [--limit N]
-    python3 tests/e2e/replay.py --only SEED:INDEX:CODEPAGE
+    python3 tests/e2e/replay.py --schedules COUNT [SEED] [--locale zh|en|hi] [--jobs N]
+    python3 tests/e2e/replay.py --draw COUNT [SEED] [--locale ...] [--jobs N]
+    python3 tests/e2e/replay.py --enumerated [--every N] [--locale ...]
+    python3 tests/e2e/replay.py --world KEY
     python3 tests/e2e/replay.py --sample [FILE]
-    python3 tests/e2e/replay.py --choose-sample COUNT SEED [--keys N]
+    python3 tests/e2e/replay.py --choose-sample COUNT [SEED] [--keys N]
 
-schedule_export (build/native) draws COUNT schedules from SEED in each locale's code page (zh 936,
-en 1252, hi 65001), runs each on the fake and writes its facts and the plan below; the schedules
-it dropped say why. Each kept schedule then runs on the real exe in one Wine session per locale,
-reused for all of that locale's schedules, against the stand-in shell:
+world_export (build/native) draws COUNT schedules from SEED with the search's generator, each a
+world of one copy (--schedules), draws COUNT worlds of several copies with the copies search's
+(--draw), or takes the copies enumeration's (--enumerated), in each locale's code page (zh 936,
+en 1252, hi 65001); runs each on the fake and writes every copy's facts and the replay's plan;
+the worlds it dropped say why. A world's key is the world itself in one line
+(tests/unit/world/WorldCode.h), so a key names the same world whatever the generators do. Each
+kept world then runs in one Wine session per locale, reused for all of that locale's worlds,
+against the stand-in shell:
 
 - every happening is tied to an event the harness has seen, never to a sleep: the stand-in holds
-  the program's Nth call of a kind while the replay acts (a tray code or a close sent is handled
+  a program's Nth call of a kind while the replay acts (a tray code or a close sent is handled
   inside that call, one posted at the next pump, as on the fake), before it carries the call out
   (plan holdbefore: a happening before the call took effect; a call sent meanwhile is carried
   out after it), once it has (plan hold), or both, one hold after the other: the replay keys its
@@ -21,6 +28,14 @@ reused for all of that locale's schedules, against the stand-in shell:
   WM_DESTROYCLIPBOARD the program's EmptyClipboard sends it (plan clipboardhold: a happening
   during the clipboard write); the help's box found open (the stand-in logs our dialogs as they
   come and go); the program's windows found (its start wait); or before the start;
+- a copy's start is a step like a happening: tied to the event of another copy's run the fake
+  started it at (its held call, its box, its windows); the replay launches the copy there and
+  waits for its application window before it goes on, so that every later step knows whose
+  windows are whose; a copy the fake started at a time of the world's clock starts once the
+  replay has seen the last event before that time;
+- the stand-in numbers its holds and faults over every copy's calls, and a step lets go of the
+  holds it does not come inside, whosever they are; the fake's plan never needs two copies'
+  calls held at once;
 - a call's fault is the stand-in's plan for that call (plan refuse, plan takefalse, plan slow:
   the call waits its time before it is carried out, plan late: an add answered FALSE and carried
   out after its time or before that window's next call); a missing tray is `refuse all` until
@@ -31,26 +46,30 @@ reused for all of that locale's schedules, against the stand-in shell:
 - the balloon with a tray icon names an icon file the replay writes in its own folder; an icon
   file that takes time to load is not played: Wine reads it at once, and the fake's version of
   the schedule loads it in no time;
-- another copy is a window with our caption (wintool makewindow); the clipboard held is a
-  window holding it open; the click commands are start_probe.exe, which counts its starts, the
-  demonstration's Notepad among them (windir names the probe's folder); a command that cannot
-  start names no file.
+- a bare window with our caption is a window the replay makes (wintool makewindow); the
+  clipboard held is a window holding it open; the click commands are start_probe.exe, which
+  counts its starts, the demonstration's Notepad among them (windir names the probe's folder); a
+  command that cannot start names no file; a copy's end by force is `taskkill /F`.
 
-The facts read back, compared exactly: the exit code, the shell calls in order (message, which
-record and whether it brought the icon file's icon, answer; a run of one retry repeated once),
-whether the clipboard was written and its text, the starts of each click command, whether the
-help's box opened and how it closed, the icons of ours the shell holds at the end; within EARLY_MS/LATE_MS and the time the replay held the program: when each call was
-carried out and when the box closed, from the program's start. A difference prints the
-schedule, both sides' facts and the command that replays that schedule alone; the exit status
-is 1 when any schedule differed.
+The facts read back, for each copy, compared exactly: whether it started, its exit code (not
+for an end by force: TerminateProcess's), its shell calls in order (message, which record and
+whether it brought the icon file's icon, answer; a run of one retry repeated once), the starts
+of its click commands, whether its help's box opened and how it closed, the icons of its own the
+shell holds at the end; within EARLY_MS/LATE_MS and the time the replay held the programs: when
+each of its calls was carried out and when its box closed, from its own start. For the world,
+exactly: whether the clipboard was written and its text at the end (every copy shares it). A
+difference prints the world, both sides' facts and the one command that replays it alone; the
+exit status is 1 when any world differed.
 """
 
 import argparse
+import hashlib
 import io
 import json
 import os
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -61,7 +80,7 @@ import harness  # noqa: E402
 import tipball as tb  # noqa: E402
 from harness import HarnessError, WM_CLOSE, WM_COMMAND  # noqa: E402
 
-EXPORT = os.path.join(harness.REPO, 'build', 'native', 'tests', 'unit', 'schedule_export')
+EXPORT = os.path.join(harness.REPO, 'build', 'native', 'tests', 'unit', 'world_export')
 CODE_PAGES = {'zh': 936, 'en': 1252, 'hi': 65001}
 LOCALE_OF = {cp: locale for locale, cp in CODE_PAGES.items()}
 NIMS = {'add': harness.NIM_ADD, 'modify': harness.NIM_MODIFY, 'delete': harness.NIM_DELETE}
@@ -73,8 +92,10 @@ BALLOON_CODES = range(0x402, 0x406)
 # gives up waiting (launch.exe kills it then).
 RUN_SLACK_S = 40
 ANCHOR_WAIT_S = 30
-FACTS = ('exit_code', 'calls', 'call_times', 'clipboard_written', 'clipboard_text',
-         'command_starts', 'notepad_starts', 'box_opened', 'boxes', 'box_times', 'icons_at_end')
+# Each copy's facts, and the world's: the clipboard is one for every copy.
+COPY_FACTS = ('started', 'exit_code', 'calls', 'call_times', 'command_starts', 'notepad_starts',
+              'box_opened', 'boxes', 'box_times', 'icons_at_end')
+WORLD_FACTS = ('clipboard_written', 'clipboard_text')
 FAULTS = ('add refused', 'add reply lost', 'delete refused', 'slow call', 'add late')
 # Wine reads the icon file at once, and the replay's version on the fake loads it in no time.
 UNPLAYED = ('slow icon load',)
@@ -97,15 +118,35 @@ class Ended(Exception):
 
 # ----- the export ------------------------------------------------------------------------------
 
-def export(count, seed, code_page, out, index=None, program=EXPORT):
-    """Runs schedule_export; its document, and what it printed."""
-    args = [program, str(count), str(seed), str(code_page), out]
-    if index is not None:
-        args.append(str(index))
-    done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+def export(source, out, program=EXPORT):
+    """Runs world_export with the arguments of a source (['--schedules', COUNT, SEED, CP], ...)
+    and out; its document, and what it printed."""
+    done = subprocess.run([program] + [str(a) for a in source] + [out], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True)
     if done.returncode != 0:
-        raise HarnessError('schedule_export failed: %s' % done.stdout)
+        raise HarnessError('world_export failed: %s' % done.stdout)
     return harness.read_json(out), done.stdout
+
+
+def export_keys(keys, work, program=EXPORT):
+    """The entries of worlds given by their keys, in their order."""
+    fd, path = tempfile.mkstemp(prefix='replay-keys-', suffix='.txt', dir=work)
+    with os.fdopen(fd, 'w') as f:
+        f.write(''.join(key + '\n' for key in keys))
+    try:
+        document, _ = export(['--worlds', path], os.path.join(work, 'replay-keys.json'), program)
+    finally:
+        os.remove(path)
+    return document['worlds']
+
+
+def copy_name(j):
+    return 'copy ' + chr(ord('A') + j)
+
+
+def alone(key):
+    """The one command that replays a world alone."""
+    return "python3 tests/e2e/replay.py --world '%s'" % key
 
 
 def argument_string(schedule, command, icon):
@@ -129,33 +170,35 @@ def argument_string(schedule, command, icon):
     return '%s;;T;;text;;%s%s' % (time_, command, hidden)
 
 
-# ----- one schedule under Wine -----------------------------------------------------------------
+# ----- one copy under Wine ---------------------------------------------------------------------
 
-class ScheduleRun:
-    """One schedule's replay in an open session."""
+class ProgramRun:
+    """One copy of a world: its program's run in the world's session, its steps and its facts.
+    The world's holds are one stack for every copy (one stand-in), its log is read from the
+    world's start, and its windows are told from the others' by its process."""
 
-    def __init__(self, session, entry):
-        self.s = session
-        self.shell = session.shell
-        self.entry = entry
-        self.schedule = entry['schedule']
-        self.plan = entry['replay']
-        self.notes = []
-        self.holds = []  # (nim, n, before) held now, innermost last; CLIPBOARD among them
-        self.handled_holds = set()  # hold records seen: (nim, n, before)
-        self.held_ms = []  # (start, end) of each hold of the replay's, tools' clock
+    def __init__(self, world, j, schedule):
+        self.world, self.j = world, j
+        self.s = world.s
+        self.shell = world.s.shell
+        self.schedule = schedule
+        self.notes = world.notes
+        self.holds = world.holds  # (nim, n, before) held now, innermost last; CLIPBOARD among them
+        self.handled_holds = world.handled_holds  # hold records seen: (nim, n, before)
+        self.held_ms = world.held_ms  # (start, end) of each hold of the replay's, tools' clock
         self.ok_pressed = set()  # boxes the replay's OK step pressed
         self.sent = []  # (hwnd, msg) of a restart's broadcast the program is to answer
-        self.copies = []  # (report, tool) of the copies' windows still there, oldest first
-        self.holder = None
+        self.copies = []  # (report, tool) of the bare windows with our caption, oldest first
         self.launch = None
+        self.launch_t0 = None
         self.host = self.app = None
         self.pid = None
         self.box = None  # the box's hwnd while the replay knows it open
         self.box_seen = False
         self.balloon_ended_at = -1  # stand-in log position of the last balloon-ending code
         self.tray_missing = self.schedule['tray_missing']
-        self.known_windows = set()
+        self.forced = False
+        self.left_open = set()
 
     # ----- the stand-in's commands -----
 
@@ -207,25 +250,6 @@ class ScheduleRun:
             os.remove(os.path.join(folder, f))
         return folder
 
-    def arrange(self):
-        s, shell = self.s, self.shell
-        for line in ('release', 'answer shell', 'refuse 0', 'takefalse 0', 'plan reset'):
-            self.command(line)
-        if self.tray_missing:
-            self.command('refuse all')
-        plan_faults(self.command, self.plan['faults'])
-        for message, nth, before in sorted(held_calls(self.plan)):
-            self.command('plan %s %s %d' % ('holdbefore' if before else 'hold', message, nth))
-        if any(st['anchor']['kind'] == 'clipboard' for st in self.plan['steps']):
-            self.command('plan clipboardhold')
-        self.arrange_files('')
-        # The stand-in owns the clipboard: emptying it waits for the stand-in's
-        # WM_DESTROYCLIPBOARD, where the replay can act.
-        self.clipboard_put = self.command('clipboard own ' + tb.CLIPBOARD_BEFORE)['ok']
-        if self.schedule['clipboard_held']:
-            self.holder = s.make_window('clipboard holder', seconds=600, hold_clipboard=True)
-        self.known_windows = {w['hwnd'] for w in s.windows()}
-
     def arrange_files(self, prefix):
         """The click commands (the request's own, and the demonstration's Notepad in windir) and
         the icon file, in folders of this run's own named with prefix."""
@@ -244,24 +268,13 @@ class ScheduleRun:
         self.icon = harness.win_path(tb.write_icon(os.path.join(self.probe_folder(prefix + 'icon'),
                                                                 'tray.ico')))
 
-    def clean_up(self):
-        shell = self.shell
-        while self.holds:
-            self.release()
-        for report, tool in self.copies + ([self.holder] if self.holder else []):
-            self.post(report['hwnd'], WM_CLOSE)
-            tool.result()
-        self.copies, self.holder = [], None
-        for line in ('answer shell', 'refuse 0', 'takefalse 0', 'plan reset', 'watchboxes 0'):
-            self.command(line)
-
     # ----- what the harness sees -----
 
     def running(self):
-        return self.launch.popen.poll() is None
+        return self.launch is not None and self.launch.popen.poll() is None
 
     def records(self):
-        return self.shell.log(self.launch)
+        return self.shell.log(self.world.since)
 
     def wait(self, probe, what, timeout=ANCHOR_WAIT_S):
         """Polls probe until it gives something; Ended when the program ends first."""
@@ -280,23 +293,28 @@ class ScheduleRun:
             time.sleep(harness.POLL_S)
 
     def learn_windows(self):
-        """Our two windows, once the program has made them."""
+        """Our two windows: the application window (the first copy's is the first of its class
+        the world has not claimed, the later ones' the world found at their launch) and the
+        host window of the same process."""
         if self.app and self.host:
             return True
-        mine = [w for w in self.s.windows() if w['hwnd'] not in self.known_windows and
-                w['class'] in (APP_CLASS, HOST_CLASS)]
-        for w in mine:
-            if w['class'] == APP_CLASS:
+        if self.app is None and self.launch is not None:
+            w = self.world.unclaimed()
+            if w:
+                self.world.claimed.add(w['hwnd'])
                 self.app, self.pid = w['hwnd'], w['pid']
-                self.watch_boxes()
-            else:
+                self.watch_boxes_of(self.pid)
+        for w in self.s.windows():
+            if self.pid and w['pid'] == self.pid and w['class'] == HOST_CLASS:
                 self.host = w['hwnd']
         return self.app and self.host
 
     def watch_boxes(self):
-        if self.pid and not getattr(self, 'watching', None):
-            self.watching = self.pid
-            self.command('watchboxes %d' % self.pid)
+        pass  # the world names each copy's process to the stand-in as it starts
+
+    def watch_boxes_of(self, pid):
+        """The stand-in logs this copy's boxes too, beside the other copies'."""
+        self.command('watchboxes %d' % pid)
 
     def hold_record(self, nim, n, before):
         if (nim, n, before) == CLIPBOARD:
@@ -369,10 +387,16 @@ class ScheduleRun:
             self.learn_host()
 
     def learn_host(self):
+        """Its host window and process from its first shell call, where the windows are not
+        known yet (the first copy's), as the stand-in logged it."""
         if self.host is None:
-            calls = [r for r in self.records() if r['event'] == 'copydata']
+            others = {c.pid for c in self.world.copies if c is not self and c.pid}
+            calls = [r for r in self.records() if r['event'] == 'copydata' and
+                     (r['pid'] == self.pid if self.pid else r['pid'] not in others)]
             if calls:
                 self.host, self.pid = calls[0]['hwnd'], calls[0]['pid']
+            elif self.pid is not None:
+                self.learn_windows()
 
     # ----- the steps -----
 
@@ -433,7 +457,7 @@ class ScheduleRun:
             self.settle(since)
 
     def play(self, h, text):
-        kind, shell = h['kind'], self.shell
+        kind = h['kind']
         if kind in ('tray code', 'tray code queued'):
             code = h['code']
             if not self.icon_held():
@@ -479,36 +503,27 @@ class ScheduleRun:
                 report, tool = self.copies.pop(0)
                 self.post(report['hwnd'], WM_CLOSE)
                 tool.result()
+        elif kind == 'copy starts':
+            self.world.launch(h['code'])
+        elif kind == 'force end':
+            self.force_end()
         elif kind in FAULTS + UNPLAYED:
             pass  # planned with the stand-in before the start, or nothing to play
         else:
             raise HarnessError('the replay cannot play %s' % text)
 
-    # ----- the run -----
+    # ----- the end -----
 
-    def run(self):
-        s = self.s
-        self.arrange()
-        try:
-            steps = self.plan['steps']
-            for step in [st for st in steps if st['anchor']['kind'] == 'start']:
-                self.act(step['happening'], step['text'])
-            timeout = self.entry['fake']['ms'] / 1000.0 + RUN_SLACK_S
-            self.launch_t0 = harness.now_ms()
-            self.launch = tb.start(s, argument_string(self.schedule, self.click_command,
-                                                      self.icon),
-                                   timeout=timeout,
-                                   windows_env={'windir': harness.win_path(self.windir)})
-            try:
-                for step in steps:
-                    if step['anchor']['kind'] != 'start':
-                        self.step(step)
-            except Ended as e:
-                self.notes.append('the program ended before %s' % e)
-            self.finish()
-            return self.facts()
-        finally:
-            self.clean_up()
+    def force_end(self):
+        if not self.running() or self.pid is None:
+            self.notes.append('%s had ended before its end by force' % copy_name(self.j))
+            return
+        done = subprocess.run(['wine', 'taskkill', '/F', '/PID', str(self.pid)], env=self.s.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=harness.WAIT_S)
+        self.forced = done.returncode == 0
+        harness.poll_until(lambda: not self.running(), harness.WAIT_S,
+                           '%s to end by force' % copy_name(self.j))
 
     def finish(self):
         """Lets the program run to its end: every hold goes, a box the fake never opened gets
@@ -525,19 +540,22 @@ class ScheduleRun:
                 self.notes.append('the program reached %s #%d, which the fake did not hold'
                                   % (NIM_NAMES[r['nim']], r['n']))
                 self.command('release')
-            if time.monotonic() - quiet_since > 2 + self.entry['fake']['ms'] / 1000.0:
+            if time.monotonic() - quiet_since > 2 + self.world.fake_ms / 1000.0:
                 self.learn_host()
                 box = self.find_box() if self.pid else None
                 if box:
                     self.notes.append("the help's box was still open: OK pressed")
-                    self.left_open = getattr(self, 'left_open', set()) | {box['hwnd']}
+                    self.left_open.add(box['hwnd'])
                     self.s.wintool('press', box['hwnd'], tb.IDOK)
                 quiet_since = time.monotonic()
             time.sleep(harness.POLL_S)
         self.result = self.s.wait(self.launch)
 
     def facts(self):
+        """Its facts, with the replay's holds from its own start."""
         s = self.s
+        if self.pid is None:
+            self.pid = self.result['processes'][0]['pid']
         self.learn_host()
         process = self.result['processes'][0]
         t_start = process['t_start']
@@ -562,38 +580,28 @@ class ScheduleRun:
                          r['t'] >= process['t_end'] - BOX_ENDED_MS and
                          not any(c['event'] == 'copydata' and c['pid'] == self.pid
                                  for c in records[i:]))
-                how = ('left open' if r['hwnd'] in getattr(self, 'left_open', ()) else
+                how = ('left open' if r['hwnd'] in self.left_open else
                        'ok' if r['hwnd'] in self.ok_pressed else
                        'ended with the program' if ended else 'close')
                 boxes.append(how)
                 box_times.append(r['t'] - t_start)
         icons = sorted(i['uid'] for i in self.command('icons')['icons']
                        if self.host and i['hwnd'] == self.host)
-        if self.holder:
-            report, tool = self.holder
-            self.post(report['hwnd'], WM_CLOSE)
-            tool.result()
-            self.holder = None
-        board = s.wintool('clipboard')
-        text = bytes.fromhex(board.get('unicode_hex') or '').decode('utf-16-le', 'replace')
-        written = text != tb.CLIPBOARD_BEFORE
-        if not self.clipboard_put:
-            self.notes.append('the clipboard could not be set before the run')
-        # What the replay held the program for, by the end of each hold.
-        self.wine_held = [(a - t_start, b - t_start) for a, b in self.held_ms]
         return {
-            'exit_code': None if process['running'] else process['exit_code'],
+            'started': True,
+            # An end by force's exit code is TerminateProcess's, not the program's.
+            'exit_code': None if process['running'] else 0 if self.forced else
+            process['exit_code'],
             'calls': calls,
             'call_times': times,
-            'clipboard_written': written,
-            'clipboard_text': text if written else None,
             'command_starts': self.starts(self.command_probe),
             'notepad_starts': self.starts(self.notepad_probe),
             'box_opened': bool(opened),
             'boxes': boxes,
             'box_times': box_times,
             'icons_at_end': icons,
-            'held': self.wine_held,
+            # What the replay held the programs for, by the end of each hold.
+            'held': [(a - t_start, b - t_start) for a, b in self.held_ms],
         }
 
     def starts(self, probe):
@@ -602,6 +610,145 @@ class ScheduleRun:
         harness.poll_until(lambda: not self.s.processes_with(name), harness.WAIT_S,
                            'the click command %s to end' % name)
         return len(harness.read_jsonl(probe + '.starts'))
+
+
+# ----- one world under Wine --------------------------------------------------------------------
+
+class WorldRun:
+    """One world's replay in an open session."""
+
+    def __init__(self, session, entry):
+        self.s, self.shell, self.entry = session, session.shell, entry
+        self.plan = entry['replay']
+        self.fake_ms = entry['fake']['ms']
+        self.holds, self.handled_holds, self.held_ms, self.notes = [], set(), [], []
+        self.since = None
+        self.claimed = set()
+        self.holder = None
+        self.copies = [ProgramRun(self, j, schedule)
+                       for j, schedule in enumerate(self.plan['variant'])]
+
+    def command(self, line):
+        return self.copies[0].command(line)
+
+    def arrange(self):
+        for line in ('release', 'answer shell', 'refuse 0', 'takefalse 0', 'plan reset'):
+            self.command(line)
+        # One shell for every copy: no tray until it restarts.
+        if self.copies[0].tray_missing:
+            self.command('refuse all')
+        plan_faults(self.command, self.plan['faults'])
+        for message, nth, before in sorted(held_calls(self.plan)):
+            self.command('plan %s %s %d' % ('holdbefore' if before else 'hold', message, nth))
+        if any(st['anchor']['kind'] == 'clipboard' for st in self.plan['steps']):
+            self.command('plan clipboardhold')
+        # The stand-in owns the clipboard: emptying it waits for the stand-in's
+        # WM_DESTROYCLIPBOARD, where the replay can act.
+        if not self.command('clipboard own ' + tb.CLIPBOARD_BEFORE)['ok']:
+            self.notes.append('the clipboard could not be set before the run')
+        if any(c.schedule['clipboard_held'] for c in self.copies):
+            self.holder = self.s.make_window('clipboard holder', seconds=600, hold_clipboard=True)
+        for c in self.copies:
+            # One copy's files where a world has one, so that its commands read as they did.
+            c.arrange_files('' if len(self.copies) == 1 else 'w%d-' % c.j)
+        self.claimed = {w['hwnd'] for w in self.s.windows() if w['class'] == APP_CLASS}
+
+    def let_holder_go(self):
+        if self.holder:
+            report, tool = self.holder
+            self.copies[0].post(report['hwnd'], WM_CLOSE)
+            tool.result()
+            self.holder = None
+
+    def clean_up(self):
+        while self.holds:
+            self.copies[0].release()
+        # A world the replay gave up on may leave copies running: the next world would count
+        # their windows.
+        for c in self.copies:
+            if c.running():
+                for w in (c.host, c.app):
+                    if w:
+                        c.post(w, WM_CLOSE)
+                try:
+                    harness.poll_until(lambda: not c.running(), 10, 'a copy to end')
+                except HarnessError:
+                    c.force_end()
+            if c.launch is not None:
+                self.s.wait(c.launch)
+        for c in self.copies:
+            for report, tool in c.copies:
+                c.post(report['hwnd'], WM_CLOSE)
+                tool.result()
+            c.copies = []
+        self.let_holder_go()
+        for line in ('answer shell', 'refuse 0', 'takefalse 0', 'plan reset', 'watchboxes 0'):
+            self.command(line)
+
+    def unclaimed(self):
+        """The application window of ours no copy has claimed yet, if one is there."""
+        return next((w for w in self.s.windows() if w['class'] == APP_CLASS and
+                     w['hwnd'] not in self.claimed), None)
+
+    def launch(self, j):
+        """Starts copy j, after what reaches it before its start. The first copy's windows are
+        found as the replay needs them, as for one program alone; a later copy is waited for
+        until its application window is there (or it ended), once every older copy's is known:
+        the window of a process of its own is how the replay tells it from the others."""
+        c = self.copies[j]
+        if c.launch is not None:
+            raise HarnessError('%s started twice' % copy_name(j))
+        for older in self.copies[:j]:
+            if older.launch is not None and older.app is None:
+                harness.poll_until(lambda: older.learn_windows() or older.app or
+                                   not older.running(), harness.WAIT_S,
+                                   "%s's application window" % copy_name(older.j))
+        for st in self.plan['steps']:
+            if st['copy'] == j and st['anchor']['kind'] == 'start':
+                c.act(st['happening'], st['text'])
+        c.launch_t0 = harness.now_ms()
+        timeout = self.fake_ms / 1000.0 + RUN_SLACK_S
+        c.launch = tb.start(self.s, argument_string(c.schedule, c.click_command, c.icon),
+                            timeout=timeout, windows_env={'windir': harness.win_path(c.windir)})
+        if j == 0:
+            return
+        w = harness.poll_until(lambda: self.unclaimed() or (None if c.running() else
+                                                           {'hwnd': None}),
+                               harness.WAIT_S, "%s's application window" % copy_name(j))
+        if w['hwnd'] is not None:
+            self.claimed.add(w['hwnd'])
+            c.app, c.pid = w['hwnd'], w['pid']
+            c.watch_boxes_of(c.pid)
+
+    def run(self):
+        self.arrange()
+        try:
+            self.since = self.shell.position()
+            self.launch(0)
+            for st in self.plan['steps']:
+                if st['anchor']['kind'] == 'start':
+                    continue  # played as its copy starts
+                c = self.copies[st['copy']]
+                try:
+                    c.step(st)
+                except Ended as e:
+                    self.notes.append('%s ended before %s' % (copy_name(c.j), e))
+            while self.holds:
+                self.copies[0].release()
+            for c in self.copies:
+                if c.launch is not None:
+                    c.finish()
+            copies = [c.facts() if c.launch is not None else {'started': False}
+                      for c in self.copies]
+            # The clipboard once no copy runs and the other program let go of it.
+            self.let_holder_go()
+            board = self.s.wintool('clipboard')
+            text = bytes.fromhex(board.get('unicode_hex') or '').decode('utf-16-le', 'replace')
+            written = text != tb.CLIPBOARD_BEFORE
+            return {'copies': copies, 'clipboard_written': written,
+                    'clipboard_text': text if written else None}
+        finally:
+            self.clean_up()
 
 
 def plan_faults(command, faults):
@@ -620,16 +767,19 @@ def plan_faults(command, faults):
 
 
 def held_calls(plan):
-    """The calls the stand-in holds for the replay's steps, (message, nth, before): before it
-    carries them out (a happening comes before the call took effect) or once it has; one call
-    may be held both ways."""
+    """The calls the stand-in holds for the replay's steps, (message, nth, before), numbered
+    over every copy's calls: before it carries them out (a happening comes before the call took
+    effect) or once it has; one call may be held both ways."""
     held = set()
     for st in plan['steps']:
-        a = st['anchor']
-        if a['kind'] == 'call' and (st.get('happening') or {}).get('kind') not in FAULTS:
-            held.add((a['message'], a['nth'], bool(a.get('before'))))
+        message, nth, stage = st['anchor']['call']
+        if st['anchor']['kind'] == 'call' and \
+                (st.get('happening') or {}).get('kind') not in FAULTS:
+            held.add((message, nth, stage == 'before'))
     return held
 
+
+# ----- the facts -------------------------------------------------------------------------------
 
 def record_name(r, locale):
     """Which record a call carried, from its texts as the shell got them, and whether it brought
@@ -651,19 +801,15 @@ def balloon_name(r, locale):
     return 'balloon' if title == 'T' else 'other'
 
 
-def fake_facts(entry):
-    """The facts of the replay's version of the schedule on the fake (the held answers taking no
-    time), as the replay reads them under Wine."""
-    return outcome_facts(entry['replay']['fake'])
-
-
 def outcome_facts(fake):
+    """One copy's facts on the fake, as the replay reads them under Wine."""
+    if fake['end'] == 'never started':
+        return {'started': False}
     return {
+        'started': True,
         'exit_code': fake['exit_code'],
         'calls': [{k: c[k] for k in ('message', 'record', 'answer')} for c in fake['calls']],
         'call_times': [c['ms'] for c in fake['calls']],
-        'clipboard_written': fake['clipboard_written'],
-        'clipboard_text': fake['clipboard_text'],
         'command_starts': fake['command_starts'],
         'notepad_starts': fake['notepad_starts'],
         'box_opened': fake['box_opened'],
@@ -671,6 +817,19 @@ def outcome_facts(fake):
         'box_times': [b['ms'] for b in fake['boxes']],
         'icons_at_end': fake['icons_at_end'],
     }
+
+
+def world_facts(fake):
+    """A world's facts on the fake: each copy's, and the clipboard's at the end."""
+    return {'copies': [outcome_facts(c) for c in fake['copies']],
+            'clipboard_written': any(c['clipboard_written'] for c in fake['copies']),
+            'clipboard_text': fake['clipboard_text']}
+
+
+def fake_facts(entry):
+    """The facts of the replay's version of the world on the fake (the held answers taking no
+    time), as the replay reads them under Wine."""
+    return world_facts(entry['replay']['fake'])
 
 
 def kept(calls):
@@ -714,9 +873,12 @@ def timed_pairs(fake, wine, key):
     return list(zip(fake[key], wine[key]))
 
 
-def differences(fake, wine):
+def copy_differences(fake, wine):
+    """The facts of one copy that differ, as compared."""
+    if not fake['started'] or not wine['started']:
+        return [] if fake['started'] == wine['started'] else ['started']
     out = []
-    for k in FACTS:
+    for k in COPY_FACTS:
         if k in ('call_times', 'box_times'):
             if any(time_off(f, w, wine.get('held', [])) for f, w in timed_pairs(fake, wine, k)):
                 out.append(k)
@@ -728,6 +890,14 @@ def differences(fake, wine):
     return out
 
 
+def differences(fake, wine):
+    """What differs: each copy's facts by name ("copy A calls"), and the world's."""
+    out = []
+    for j, (f, w) in enumerate(zip(fake['copies'], wine['copies'])):
+        out += ['%s %s' % (copy_name(j), k) for k in copy_differences(f, w)]
+    return out + [k for k in WORLD_FACTS if fake[k] != wine[k]]
+
+
 def show_calls(calls, times=None):
     shown = []
     for i in kept(calls):
@@ -737,33 +907,46 @@ def show_calls(calls, times=None):
     return ', '.join(shown) or 'none'
 
 
-def show_facts(facts):
+def show_copy(facts):
+    if not facts['started']:
+        return 'never started'
     boxes = ', '.join('%s @%d' % (how, ms) for how, ms in zip(facts['boxes'], facts['box_times']))
-    return ('exit %s; calls: %s; clipboard %s; command started %d, Notepad %d; box %s; icons '
-            'at the end %s'
+    return ('exit %s; calls: %s; command started %d, Notepad %d; box %s; icons at the end %s'
             % (facts['exit_code'], show_calls(facts['calls'], facts.get('call_times')),
-               'written %r' % facts['clipboard_text'] if facts['clipboard_written']
-               else 'untouched', facts['command_starts'], facts['notepad_starts'],
+               facts['command_starts'], facts['notepad_starts'],
                'closed by ' + boxes if boxes else
                ('opened' if facts['box_opened'] else 'never opened'),
                facts['icons_at_end'] or 'none'))
 
 
+def show_clipboard(facts):
+    return 'written %r' % facts['clipboard_text'] if facts['clipboard_written'] else 'untouched'
+
+
+def show_facts(facts):
+    return ' | '.join(['%s: %s' % (copy_name(j), show_copy(c))
+                       for j, c in enumerate(facts['copies'])] +
+                      ['clipboard ' + show_clipboard(facts)])
+
+
 def report_difference(entry, fake, wine, notes, out):
-    key = entry['key']
-    print('DIFFERENT  %s: %s' % (key, ', '.join(differences(fake, wine))), file=out)
-    print('  schedule: ' + entry['schedule']['text'].replace('\n', '\n  '), file=out)
-    steps = [st.get('text', "the box's OK") + ' (' + st['anchor']['kind'] + ')'
-             for st in entry['replay']['steps']]
-    print('  replayed as: ' + ('; '.join(steps) or 'nothing but the start'), file=out)
+    print('DIFFERENT  %s (%s): %s' % (entry['name'], ', '.join(differences(fake, wine)),
+                                      entry['key']), file=out)
+    print('  world: ' + entry['text'].replace('\n', '\n  '), file=out)
+    steps = ['%s: %s (%s)' % (copy_name(st['copy']), st.get('text', "the box's OK"),
+                              st['anchor']['kind']) for st in entry['replay']['steps']]
+    print('  replayed as: ' + ('; '.join(steps) or 'nothing but the first start'), file=out)
     for note in notes:
         print('  replay: ' + note, file=out)
-    print('  fake: ' + show_facts(fake), file=out)
-    print('  wine: ' + show_facts(wine), file=out)
-    if wine.get('held'):
-        print('  wine: the replay held the program %s' % ', '.join(
-            'from %d to %d' % span for span in wine['held']), file=out)
-    print('  alone: bash scripts/replay.sh --only %s' % key, file=out)
+    for j, (f, w) in enumerate(zip(fake['copies'], wine['copies'])):
+        print('  fake %s: %s' % (copy_name(j), show_copy(f)), file=out)
+        print('  wine %s: %s' % (copy_name(j), show_copy(w)), file=out)
+        if w.get('held'):
+            print('  wine %s: the replay held the programs %s, from its start' % (
+                copy_name(j), ', '.join('from %d to %d' % span for span in w['held'])), file=out)
+    print('  clipboard at the end: fake %s, wine %s'
+          % (show_clipboard(fake), show_clipboard(wine)), file=out)
+    print('  alone: ' + alone(entry['key']), file=out)
 
 
 # ----- the fixed sample ------------------------------------------------------------------------
@@ -771,55 +954,18 @@ def report_difference(entry, fake, wine, notes, out):
 SAMPLE = os.path.join(HERE, 'replay_sample.txt')
 
 
-def plan_text(entry):
-    """The replay's plan in one line: each step as #NUMBER@ANCHOR, a held call's anchor as
-    add2- (held before it took effect) or add2+ (after), the calls held then in brackets when
-    they are more than the anchor; the OK as ok, the clipboard owner's hold as clipboard; then
-    the stand-in's faults, slow and late ones with their ms."""
-    def call(message, nth, before):
-        return '%s%d%s' % (message, nth, '-' if before else '+')
-    steps = []
-    for st in entry['replay']['steps']:
-        a = st['anchor']
-        where = a['kind']
-        if where == 'call':
-            where = call(a['message'], a['nth'], a.get('before'))
-        opened = [call(m, n, stage == 'before') for m, n, stage in st['open']]
-        if opened and opened != [where]:
-            where += '(%s)' % ','.join(opened)
-        steps.append(where if where == 'ok' else '#%d@%s' % (st['number'], where))
-    faults = ['%s:%s%d%s' % (f['rule'], f['message'], f['nth'],
-                             '=%d' % f['ms'] if f['rule'] in ('slow', 'late') else '')
-              for f in entry['replay']['faults']]
-    return ' '.join(steps or ['start']) + (' | ' + ' '.join(faults) if faults else '')
-
-
-def plan_change(recorded, now):
-    """What changed between two plans, word by word: the steps and faults gone and come."""
-    import difflib
-    a, b = recorded.split(), now.split()
-    out = []
-    for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, a, b).get_opcodes():
-        if op in ('replace', 'delete'):
-            out.append('was ' + ' '.join(a[i1:i2]))
-        if op in ('replace', 'insert'):
-            out.append('now ' + ' '.join(b[j1:j2]))
-    return '; '.join(out)
-
-
 def where(anchor):
     """Where a step comes, in the words of the sample's roads."""
     if anchor['kind'] == 'call':
-        return 'inside %s held %s it took effect' % (anchor['message'], 'before' if
-                                                      anchor.get('before') else 'after')
+        return 'inside %s held %s it took effect' % (anchor['call'][0], anchor['call'][2])
     return {'start': 'before the start', 'windows': 'in the start wait', 'box': 'in the box',
             'clipboard': 'during the clipboard write', 'ok': 'at the OK'}[anchor['kind']]
 
 
 def roads(entry):
-    """The roads of the program and of the replay a kept schedule takes, and the pairs of them
-    that matter, for the sample's choice."""
-    s, fake = entry['schedule'], entry['fake']
+    """The roads of the program and of the replay a kept world of one copy takes, and the pairs
+    of them that matter, for the sample's choice."""
+    s, fake = entry['copies'][0], entry['fake']['copies'][0]
     road = 'arguments: ' + s['arguments']
     out = {'exit %d' % fake['exit_code'], road, 'exit %d on %s' % (fake['exit_code'], road)}
     if fake['box_opened']:
@@ -857,8 +1003,9 @@ def roads(entry):
         # Each happening where it comes: a restart inside each call, copies in each phase.
         out.add('%s %s' % (kind, where(a)))
         if a['kind'] == 'call':
-            stages.setdefault((a['message'], a['nth']), set()).add(bool(a.get('before')))
-            if a['message'] == 'add' and a['nth'] == 1 and a.get('before') and \
+            message, nth, stage = a['call']
+            stages.setdefault((message, nth), set()).add(stage)
+            if message == 'add' and nth == 1 and stage == 'before' and \
                     kind.startswith('tray code'):
                 out.add('a tray code before the first icon was up')
         if kind in closes:
@@ -893,73 +1040,146 @@ EACH_CODE_PAGE = ('exit ', 'arguments: ', "the help's box", "the demonstration's
 
 
 def sample_roads(entry):
-    cp = entry['schedule']['code_page']
+    cp = entry['code_page']
     return {'%d: %s' % (cp, r) if r.startswith(EACH_CODE_PAGE) and ' on ' not in r else r
             for r in roads(entry)}
 
 
-def choose_sample(count, seed, work, program, keys):
-    """Chooses the sample from COUNT schedules a code page drawn from SEED: at most `keys` keys,
-    each time the one that covers the most roads not yet covered for the time its fake run takes;
-    prints the sample file. A sample chosen so must be replayed in full before it is kept."""
-    print('# chosen by: python3 tests/e2e/replay.py --choose-sample %d %d --keys %d'
-          % (count, seed, keys))
-    kept = []
-    for locale in ('zh', 'en', 'hi'):
-        out = os.path.join(work, 'replay-choose-%s.json' % locale)
-        document, _ = export(count, seed, CODE_PAGES[locale], out, program=program)
-        kept += [e for e in document['schedules'] if 'replay' in e]
-    covers = {e['key']: sample_roads(e) for e in kept}
-    left = set().union(*covers.values())
+def copies_features(entry):
+    """What a world of several copies shows: each copy's road with how its start is tied and
+    each happening that reached it, the exit codes together, and the roads of its copies
+    together."""
+    copies = entry['copies']
+    out = set()
+    roads = [c['arguments'] for c in copies]
+    for road, fake in zip(roads, entry['fake']['copies']):
+        out.add(('exit', road, fake['exit_code'] if fake['end'] == 'exited' else fake['end']))
+    out.add(('copies', len(roads)))
+    # The phase of the older copy's run each later copy started in, as drawn.
+    for j, start in enumerate(entry['starts'][1:], 1):
+        when = start['happening']['when']
+        phase = when['kind'] + (' %s %s' % (when['message'], 'after' if when['after_effect']
+                                            else 'before')
+                                if when['kind'] == 'during shell call' else '')
+        older = roads[start['by']] if start['tied'] else 'the world\'s clock'
+        out.add(('phase', older, phase))
+        out.add(('phase', phase, 'then', roads[j]))
+    for st in entry['replay']['steps']:
+        h = st.get('happening')
+        a = st['anchor']
+        where = a['kind'] + (' %s %s' % (a['call'][0], a['call'][2]) if a['kind'] == 'call' else '')
+        road = roads[st['copy']]
+        if h and h['kind'] == 'copy starts':
+            out.add(('start', road, where, roads[h['code']]))
+        elif h:
+            out.add(('happening', road, h['kind'], where))
+    # A restart that another copy's happening brought while this one ran: it hears it too.
+    for j, heard in enumerate(entry['fake']['others_restarts']):
+        if heard:
+            out.add(('restart heard by another copy', roads[j]))
+    return {'copies: ' + ' '.join(str(x) for x in f) for f in out}
+
+
+def fingerprint(entry):
+    """The replay's plan of a world: its steps and the stand-in's faults, so that a key whose
+    plan changed (the export's rules, or the fake's facts, moved) is told, not replayed as if it
+    were the plan chosen. The world itself is the key."""
+    steps = [[st['copy'], st['anchor'], st['number'], st['open'], st.get('text', 'ok')]
+             for st in entry['replay']['steps']]
+    text = json.dumps([steps, entry['replay']['faults']], sort_keys=True)
+    return hashlib.sha1(text.encode()).hexdigest()[:12]
+
+
+def posted_order(entry):
+    """Which posted messages of a copy waited behind which, on the fake, as drawn or as the
+    replay plays it: the one behaviour a fake that took them in another order would change."""
+    out = set()
+    for facts in (entry['fake'], entry['replay']['fake']):
+        for c in facts['copies']:
+            out |= {'posted order: ' + p for p in c['posted_behind']}
+    return out
+
+
+def behaviours(entry):
+    """What a kept world shows of the fake's behaviours, for the sample's choice."""
+    shown = sample_roads(entry) if len(entry['copies']) == 1 else copies_features(entry)
+    return shown | posted_order(entry)
+
+
+def pool_of(args, work, program):
+    """The kept worlds the sample is chosen from, in each code page: COUNT schedules of SEED,
+    the worlds drawn with WORLD_SEED and the enumeration's."""
+    pool = []
+    for locale, cp in CODE_PAGES.items():
+        for source in (['--schedules', args.choose_sample, args.seed or SCHEDULE_SEED, cp],
+                       ['--draw', args.world_count, args.world_seed, cp], ['--enumerated', cp]):
+            out = os.path.join(work, 'replay-choose-%s-%s.json' % (source[0][2:], locale))
+            document, _ = export(source, out, program)
+            pool += [e for e in document['worlds'] if 'replay' in e]
+    return pool
+
+
+def choose_sample(args, work, program):
+    """Chooses the sample: each time the world that shows the most behaviours not yet shown for
+    the time its fake run takes (a world's start-up under Wine about 3 s), first until every
+    behaviour of one program (every world of one copy's roads) and every posted order is shown,
+    then over the worlds of several copies, up to --keys worlds in all; prints the sample file,
+    each line with the behaviours it was chosen for. A sample chosen so must be replayed in full
+    before it is kept."""
+    print('# chosen by: python3 tests/e2e/replay.py --choose-sample %d %d --world-count %d '
+          '--world-seed %d --keys %d' % (args.choose_sample, args.seed or SCHEDULE_SEED,
+                                         args.world_count, args.world_seed, args.keys))
+    pool = pool_of(args, work, program)
+    shown = {e['key']: behaviours(e) for e in pool}
+    left = set().union(*shown.values())
     chosen = []
-    while left and len(chosen) < keys:
-        best = max(kept, key=lambda e: (len(covers[e['key']] & left) / (e['fake']['ms'] + 3000.0),
-                                        -e['index']))
-        if not covers[best['key']] & left:
-            break
-        chosen.append(best)
-        left -= covers[best['key']]
-    for e in sorted(chosen, key=lambda e: (e['schedule']['code_page'], e['index'])):
-        print('%s  %s' % (e['key'], plan_text(e)))
+    for first in (True, False):
+        wanted = {b for b in left if not b.startswith('copies: ')} if first else left
+        while wanted and len(chosen) < args.keys:
+            best = max(pool, key=lambda e: len(shown[e['key']] & wanted) /
+                       (e['fake']['ms'] + 3000.0))
+            if not shown[best['key']] & wanted:
+                break
+            new = shown[best['key']] & left
+            chosen.append((best, sorted(new)))
+            left -= new
+            wanted -= new
+    for e, new in chosen:
+        print('%s  %s  # %s' % (e['key'], fingerprint(e), '; '.join(new)))
     if left:
-        print('# not covered: %s' % '; '.join(sorted(left)))
+        print('# shown by the pool, left out for want of keys (%d): %s'
+              % (len(left), '; '.join(sorted(left))))
 
 
 def read_sample(path):
-    """The sample's keys and the plan recorded with each, in the file's order."""
+    """(key, fingerprint) of each line: KEY  FINGERPRINT  # the behaviours it stands for."""
     sample = []
     with open(path, encoding='utf-8') as f:
         for line in f:
             line = line.strip()
             if line and not line.startswith('#'):
-                key, _, plan = line.partition(' ')
-                sample.append((key, plan.strip()))
+                key, _, mark = line.partition('  # ')[0].rstrip().rpartition('  ')
+                sample.append((key, mark))
     return sample
 
 
 def export_sample(sample, work, program):
     """Each sample key's entry as the export gives it now, per locale; a key the export drops
-    now, or whose plan is not the one recorded, is a line saying so instead."""
+    now, or whose plan is not the one recorded, is a line saying so instead (one whose plan
+    changed is still replayed: Wine says whether the fake's new facts hold)."""
     plans, moved = {}, []
-    for key, recorded in sample:
-        seed, index, code_page = (int(x) for x in key.split(':'))
-        out = os.path.join(work, 'replay-sample.json')
-        entry = export(index + 1, seed, code_page, out, index, program)[0]['schedules'][0]
+    entries = export_keys([key for key, _ in sample], work, program)
+    for (key, mark), entry in zip(sample, entries):
         if 'replay' not in entry:
-            moved.append('MOVED  %s: the export drops it now: %s' % (key, entry['dropped']))
-        elif plan_text(entry) != recorded:
-            moved.append('MOVED  %s: its replay plan changed: %s\n  now:      %s\n'
-                         '  recorded: %s' % (key, plan_change(recorded, plan_text(entry)),
-                                             plan_text(entry), recorded))
-        else:
-            plans.setdefault(LOCALE_OF[code_page], []).append(entry)
+            moved.append('MOVED  the export drops it now: %s\n  world: %s\n  key: %s'
+                         % (entry['dropped'], entry['text'].replace('\n', '\n  '), key))
             continue
-        if 'replay' in entry:
-            # Replayed all the same: whether Wine agrees with the fake's new facts.
-            plans.setdefault(LOCALE_OF[code_page], []).append(entry)
-        moved[-1] += ('\n  the fake\'s facts for this schedule moved: %s\n  schedule: %s'
-                      % (show_facts(outcome_facts(entry['fake'])),
-                         entry['schedule']['text'].replace('\n', '\n  ')))
+        if fingerprint(entry) != mark:
+            moved.append('MOVED  its replay plan changed (fingerprint %s, recorded %s): the '
+                         'fake\'s facts for it moved: %s\n  world: %s\n  alone: %s'
+                         % (fingerprint(entry), mark, show_facts(fake_facts(entry)),
+                            entry['text'].replace('\n', '\n  '), alone(key)))
+        plans.setdefault(LOCALE_OF[entry['code_page']], []).append(entry)
     return plans, moved
 
 
@@ -988,7 +1208,7 @@ def replay_locale(locale, entries, args, tally, work_dir=None):
     session = harness.Session(locale, exe_dir=args.exe_dir, work_dir=work_dir or args.work_dir)
     started = time.monotonic()
     session.open()
-    tally.add(None, 'replay [%s]: session up in %.1fs, %d schedules\n'
+    tally.add(None, 'replay [%s]: session up in %.1fs, %d worlds\n'
               % (locale, time.monotonic() - started, len(entries)))
     try:
         if not session.tipball:
@@ -996,13 +1216,12 @@ def replay_locale(locale, entries, args, tally, work_dir=None):
         for entry in entries:
             t = time.monotonic()
             try:
-                run = ScheduleRun(session, entry)
+                run = WorldRun(session, entry)
                 wine = run.run()
             except HarnessError as e:
-                tally.add('errors', 'ERROR  %s: %s\n  schedule: %s\n  alone: bash scripts/replay.sh '
-                          '--only %s\n' % (entry['key'], e,
-                                            entry['schedule']['text'].replace('\n', '\n  '),
-                                            entry['key']))
+                tally.add('errors', 'ERROR  %s: %s\n  world: %s\n  alone: %s\n'
+                          % (entry['name'], e, entry['text'].replace('\n', '\n  '),
+                             alone(entry['key'])))
                 continue
             fake = fake_facts(entry)
             if args.timing:
@@ -1015,7 +1234,7 @@ def replay_locale(locale, entries, args, tally, work_dir=None):
                 tally.add('different', out.getvalue())
             else:
                 tally.add('replayed', 'same  %s (%.1fs): %s\n'
-                          % (entry['key'], time.monotonic() - t, show_facts(wine))
+                          % (entry['name'], time.monotonic() - t, show_facts(wine))
                           if args.verbose else '')
     finally:
         stragglers = session.close()
@@ -1024,17 +1243,15 @@ def replay_locale(locale, entries, args, tally, work_dir=None):
                   % (locale, stragglers))
 
 
-def replay_all(plans, args, tally, locale_replay=None):
-    """Each locale's schedules (or worlds, with world_replay's locale_replay) in sessions of
-    their own, side by side: --jobs sessions a locale, each with its own work folder (its own
-    prefix) when more than one."""
-    locale_replay = locale_replay or replay_locale
+def replay_all(plans, args, tally):
+    """Each locale's worlds in sessions of their own, side by side: --jobs sessions a locale,
+    each with its own work folder (its own prefix) when more than one."""
     work = args.work_dir or harness.DEFAULT_WORK_DIR
     threads, failures = [], []
 
     def run(locale, entries, work_dir):
         try:
-            locale_replay(locale, entries, args, tally, work_dir)
+            replay_locale(locale, entries, args, tally, work_dir)
         except BaseException as e:  # noqa: B902 - said in the tally, the run goes on
             failures.append(e)
             tally.add('errors', 'ERROR  [%s] %s: %s\n' % (locale, type(e).__name__, e))
@@ -1052,35 +1269,51 @@ def replay_all(plans, args, tally, locale_replay=None):
 
 
 def choose(document, args):
-    """The kept schedules the replay runs: at most --limit, none longer than --max-ms."""
-    kept = [e for e in document['schedules'] if 'replay' in e]
+    """The kept worlds the replay runs: every --every'th, at most --limit, none longer than
+    --max-ms."""
+    kept = [e for e in document['worlds'] if 'replay' in e][::args.every]
     if args.max_ms is not None:
         kept = [e for e in kept if e['fake']['ms'] <= args.max_ms]
     return kept[:args.limit] if args.limit else kept
 
 
+SCHEDULE_SEED, WORLD_SEED = 20261224, 20270102
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument('count', nargs='?', type=int, default=20,
-                        help='schedules drawn in each code page (default 20)')
-    parser.add_argument('seed', nargs='?', type=int, default=20261224)
-    parser.add_argument('--only', help='SEED:INDEX:CODEPAGE, as a difference names it')
-    parser.add_argument('--sample', nargs='?', const=SAMPLE,
-                        help='replay the keys of a sample file (default: %s)'
-                        % os.path.relpath(SAMPLE, harness.REPO))
-    parser.add_argument('--choose-sample', action='store_true',
-                        help='print a sample chosen from COUNT schedules a code page from SEED')
-    parser.add_argument('--keys', type=int, default=90,
-                        help='keys in all for --choose-sample (default 90)')
+    parser.add_argument('seed', nargs='?', type=int,
+                        help='default %d for schedules, %d for worlds' % (SCHEDULE_SEED,
+                                                                         WORLD_SEED))
+    what = parser.add_mutually_exclusive_group(required=True)
+    what.add_argument('--schedules', type=int, metavar='COUNT',
+                      help="the search's schedules drawn a code page, each a world of one copy")
+    what.add_argument('--draw', type=int, metavar='COUNT',
+                      help='worlds of several copies drawn a code page')
+    what.add_argument('--enumerated', action='store_true',
+                      help="the copies enumeration's worlds")
+    what.add_argument('--world', metavar='KEY', help='one world, as a difference names it')
+    what.add_argument('--sample', nargs='?', const=SAMPLE,
+                      help='replay the keys of a sample file (default: %s)'
+                      % os.path.relpath(SAMPLE, harness.REPO))
+    what.add_argument('--choose-sample', type=int, metavar='COUNT',
+                      help='print a sample chosen from COUNT schedules a code page from SEED, '
+                      "the drawn worlds and the enumeration's")
+    parser.add_argument('--world-count', type=int, default=200,
+                        help='worlds drawn a code page for --choose-sample (default 200)')
+    parser.add_argument('--world-seed', type=int, default=WORLD_SEED)
+    parser.add_argument('--keys', type=int, default=150,
+                        help='keys in all for --choose-sample (default 150)')
     parser.add_argument('--locale', choices=sorted(CODE_PAGES), action='append')
+    parser.add_argument('--every', type=int, default=1,
+                        help='only every Nth kept world, for a spread over a long list')
     parser.add_argument('--max-ms', type=int,
-                        help='replay only schedules whose fake run lasts at most this long')
-    parser.add_argument('--limit', type=int, help='replay at most this many kept schedules a '
-                        'code page')
+                        help='replay only worlds whose fake run lasts at most this long')
+    parser.add_argument('--limit', type=int, help='at most this many kept worlds a code page')
     parser.add_argument('--exe-dir', default=os.path.join(harness.REPO, 'build', 'win'))
     parser.add_argument('--work-dir')
-    parser.add_argument('--export', default=EXPORT, help='the schedule_export to run (default: '
+    parser.add_argument('--export', default=EXPORT, help='the world_export to run (default: '
                         'the native build\'s)')
     parser.add_argument('--jobs', type=int, default=1,
                         help='Wine sessions a locale, side by side (default 1); the locales '
@@ -1094,28 +1327,29 @@ def main():
     os.makedirs(work, exist_ok=True)
     plans, moved = [], []
     if args.choose_sample:
-        choose_sample(args.count, args.seed, work, args.export, args.keys)
+        choose_sample(args, work, args.export)
         return 0
     if args.sample:
         by_locale, moved = export_sample(read_sample(args.sample), work, args.export)
         for line in moved:
             print(line, flush=True)
-        plans = [(locale, by_locale[locale]) for locale in ('zh', 'en', 'hi')
-                 if locale in by_locale]
-    elif args.only:
-        seed, index, code_page = (int(x) for x in args.only.split(':'))
-        out = os.path.join(work, 'replay-only.json')
-        document, _ = export(index + 1, seed, code_page, out, index, args.export)
-        entry = document['schedules'][0]
+        plans = [(locale, by_locale[locale]) for locale in CODE_PAGES if locale in by_locale]
+    elif args.world:
+        entry = export_keys([args.world], work, args.export)[0]
         if 'replay' not in entry:
-            print('%s was dropped at export: %s' % (args.only, entry['dropped']))
+            print('dropped at export: %s\n  world: %s'
+                  % (entry['dropped'], entry['text'].replace('\n', '\n  ')))
             return 1
-        plans.append((LOCALE_OF[code_page], [entry]))
+        plans.append((LOCALE_OF[entry['code_page']], [entry]))
     else:
-        for locale in args.locale or ['zh', 'en', 'hi']:
+        for locale in args.locale or list(CODE_PAGES):
+            cp = CODE_PAGES[locale]
+            source = (['--schedules', args.schedules, args.seed or SCHEDULE_SEED, cp]
+                      if args.schedules else
+                      ['--draw', args.draw, args.seed or WORLD_SEED, cp] if args.draw else
+                      ['--enumerated', cp])
             out = os.path.join(work, 'replay-%s.json' % locale)
-            document, printed = export(args.count, args.seed, CODE_PAGES[locale], out,
-                                       program=args.export)
+            document, printed = export(source, out, args.export)
             print(printed.rstrip(), flush=True)
             plans.append((locale, choose(document, args)))
 
@@ -1126,7 +1360,7 @@ def main():
     except KeyboardInterrupt:
         print('interrupted', flush=True)
         return 130
-    print('replay: %d schedules in %.0fs, %d different, %d not replayed (harness errors)%s'
+    print('replay: %d worlds in %.0fs, %d different, %d not replayed (harness errors)%s'
           % (tally['replayed'], time.monotonic() - started, tally['different'], tally['errors'],
              ', %d sample keys moved' % len(moved) if args.sample else ''), flush=True)
     return 1 if tally['different'] or tally['errors'] or moved or not tally['replayed'] else 0

@@ -1,6 +1,7 @@
 #include "search/Export.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "ExpectedTexts.h"
@@ -67,9 +68,113 @@ std::string RecordName(const testing::ShellRecord& r, testing::FakePlatform& p) 
     return BalloonName(r, p) + (icon ? " with its icon" : "");
 }
 
+constexpr std::uint32_t kWmCommand = 0x0111;  // WM_COMMAND: what a box posts itself on a close
+
+std::string PostedName(std::uint32_t message, std::uint32_t lParam, bool tray) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", tray ? lParam & 0xFFFF : message);
+    if (tray) return std::string("tray code ") + hex;
+    if (message == testing::kWmClose) return "close";
+    if (message == kWmCommand) return "command";
+    return std::string("message ") + hex;
+}
+
+// Which posted messages of ours waited behind which: the queue replayed from the timeline. A
+// tray code the shell queued (where the program takes it at its next pump) leaves no mark of
+// its posting: it is one whose happening delivered nothing inside its own marks.
+std::vector<std::string> PostedBehind(const testing::FakePlatform& platform,
+                                      const Schedule& schedule) {
+    struct Waiting {
+        std::string name;
+        bool tray;  // queued by the shell: known to have been queued once it is taken
+        Happened e;
+        std::vector<std::string> behind;  // a tray code's: the older ones taken while it waited
+    };
+    std::vector<Waiting> queue;
+    std::vector<WindowId> boxes;
+    std::vector<std::pair<std::uint32_t, bool>> trayHappenings;  // code, delivered inside
+    std::vector<std::string> out;
+    const auto windowName = [&](WindowId w) -> std::string {
+        if (w == platform.hostWindow) return "host";
+        if (w == platform.appWindow) return "application window";
+        if (std::find(boxes.begin(), boxes.end(), w) != boxes.end()) return "box";
+        return "";
+    };
+    for (const Happened& e : platform.timeline) {
+        switch (e.kind) {
+            case HK::BoxOpened:
+                boxes.push_back(e.window);
+                break;
+            case HK::Posted: {
+                const std::string window = windowName(e.window);
+                if (!window.empty()) {
+                    queue.push_back({PostedName(e.message, e.lParam, false) + " to the " + window,
+                                     false,
+                                     e,
+                                     {}});
+                }
+                break;
+            }
+            case HK::HappeningBegins:
+            case HK::HappeningEnds: {
+                if (e.message == 0 || e.message > schedule.happenings.size()) break;
+                const Happening& h = schedule.happenings[e.message - 1];
+                if (h.kind != Happening::Kind::TrayCode &&
+                    h.kind != Happening::Kind::TrayCodeQueued) {
+                    break;
+                }
+                if (e.kind == HK::HappeningBegins) {
+                    trayHappenings.push_back({h.code, false});
+                } else if (!trayHappenings.empty()) {
+                    if (!trayHappenings.back().second) {
+                        Happened code = e;
+                        code.lParam = h.code;
+                        queue.push_back(
+                            {PostedName(0, h.code, true) + " to the host", true, code, {}});
+                    }
+                    trayHappenings.pop_back();
+                }
+                break;
+            }
+            case HK::Delivered: {
+                const bool tray = e.index != Happened::kNone;
+                if (tray && !trayHappenings.empty() && trayHappenings.back().first == e.lParam) {
+                    trayHappenings.back().second = true;
+                    break;
+                }
+                const auto taken = std::find_if(queue.begin(), queue.end(), [&](const Waiting& w) {
+                    return w.tray ? tray && w.e.lParam == e.lParam
+                                  : !tray && w.e.window == e.window && w.e.message == e.message &&
+                                        w.e.wParam == e.wParam && w.e.lParam == e.lParam;
+                });
+                if (taken == queue.end()) break;
+                for (const std::string& older : taken->behind) {
+                    out.push_back(taken->name + " behind " + older);
+                }
+                // What was posted after it waits behind it, whether it is taken before the end
+                // or not; a tray code only if it was queued at all, which its taking shows.
+                for (auto newer = taken + 1; newer != queue.end(); ++newer) {
+                    if (newer->tray) {
+                        newer->behind.push_back(taken->name);
+                    } else {
+                        out.push_back(newer->name + " behind " + taken->name);
+                    }
+                }
+                queue.erase(taken);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 }  // namespace
 
-Outcome OutcomeOf(testing::FakePlatform& platform, const Run& run) {
+Outcome OutcomeOf(testing::FakePlatform& platform, const Run& run, const Schedule& schedule) {
     Outcome o;
     o.end = run.end == Run::End::Exited     ? "exited"
             : run.end == Run::End::Returned ? "returned"
@@ -111,13 +216,14 @@ Outcome OutcomeOf(testing::FakePlatform& platform, const Run& run) {
     }
     o.boxOpened = !platform.messageBoxes.empty();
     o.ms = platform.now - run.startTime;
+    o.postedBehind = PostedBehind(platform, schedule);
     return o;
 }
 
 FakeRun RunFake(const Schedule& schedule) {
     testing::FakePlatform platform(schedule.codePage);
     const Run run = RunSchedule(schedule, platform);
-    return {OutcomeOf(platform, run), platform.timeline, run.startTime};
+    return {OutcomeOf(platform, run, schedule), platform.timeline, run.startTime};
 }
 
 bool IsFault(Happening::Kind kind) {

@@ -43,6 +43,10 @@ struct Outcome {
     std::optional<std::string> clipboardText;  // what the program wrote last (UTF-8), if it did
     std::vector<std::uint32_t> iconsAtEnd;     // the ids of our icons the shell holds at the end
     std::uint32_t ms = 0;  // fake time from the start to the end, for the replay's choice
+    // Posted messages of ours that waited in the queue behind another, "NEWER behind OLDER":
+    // the program takes them oldest first, which only such a run shows (for the sample's
+    // choice; not compared).
+    std::vector<std::string> postedBehind;
 };
 
 bool SameFacts(const Outcome& a, const Outcome& b);
@@ -116,7 +120,5 @@ struct Export {
 // Runs the schedule on the fake, checks that timed happenings may move and that the replay's
 // version of it gives the same facts; the plan the replay follows, or why there is none.
 Export Prepare(const Schedule& schedule);
-
-std::string Json(const Export& e, std::uint64_t seed, std::size_t index);
 
 }  // namespace tipball::search

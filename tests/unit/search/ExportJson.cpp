@@ -1,4 +1,4 @@
-// The export's JSON: a schedule with every field, the fake's facts, and the replay's plan.
+// The export's JSON pieces: a schedule with every field and the fake's facts.
 #include "search/ExportJson.h"
 
 #include <sstream>
@@ -109,58 +109,11 @@ std::string OutcomeJson(const Outcome& f) {
     o << "], \"clipboard_text\": " << (f.clipboardText ? Quote(*f.clipboardText) : "null")
       << ", \"icons_at_end\": [";
     for (std::size_t i = 0; i < f.iconsAtEnd.size(); ++i) o << (i ? ", " : "") << f.iconsAtEnd[i];
-    o << "], \"ms\": " << f.ms << "}";
-    return o.str();
-}
-
-namespace {
-
-std::string ReplayJson(const Replay& r) {
-    std::ostringstream o;
-    o << "{\"steps\": [";
-    for (std::size_t i = 0; i < r.steps.size(); ++i) {
-        const Step& s = r.steps[i];
-        o << (i ? ", " : "") << "{\"anchor\": {\"kind\": " << Quote(AnchorName(s.anchor.kind))
-          << ", \"message\": " << Quote(CallName(s.anchor.message)) << ", \"nth\": " << s.anchor.nth
-          << ", \"before\": " << Bool(s.anchor.before) << "}, \"number\": " << s.number
-          << ", \"open\": [";
-        for (std::size_t k = 0; k < s.open.size(); ++k) {
-            o << (k ? ", " : "") << "[" << Quote(CallName(s.open[k].message)) << ", "
-              << s.open[k].nth << ", " << Quote(s.open[k].before ? "before" : "after") << "]";
-        }
-        o << "]";
-        if (s.happening) {
-            o << ", \"happening\": " << HappeningJson(*s.happening)
-              << ", \"text\": " << Quote(Describe(*s.happening, s.number));
-        }
-        o << "}";
+    o << "], \"ms\": " << f.ms << ", \"posted_behind\": [";
+    for (std::size_t i = 0; i < f.postedBehind.size(); ++i) {
+        o << (i ? ", " : "") << Quote(f.postedBehind[i]);
     }
-    o << "], \"faults\": [";
-    for (std::size_t i = 0; i < r.faults.size(); ++i) {
-        const PlannedFault& f = r.faults[i];
-        o << (i ? ", " : "") << "{\"message\": " << Quote(CallName(f.message))
-          << ", \"nth\": " << f.nth << ", \"rule\": " << Quote(f.rule) << ", \"ms\": " << f.ms
-          << "}";
-    }
-    o << "], \"variant\": " << ScheduleJson(r.variant) << ", \"fake\": " << OutcomeJson(r.outcome)
-      << "}";
-    return o.str();
-}
-
-}  // namespace
-
-std::string Json(const Export& e, std::uint64_t seed, std::size_t index) {
-    std::ostringstream o;
-    o << "{\"seed\": " << seed << ", \"index\": " << index << ", \"key\": "
-      << Quote(std::to_string(seed) + ":" + std::to_string(index) + ":" +
-               std::to_string(e.schedule.codePage))
-      << ", \"schedule\": " << ScheduleJson(e.schedule) << ", \"fake\": " << OutcomeJson(e.outcome);
-    if (e.replay) {
-        o << ", \"replay\": " << ReplayJson(*e.replay);
-    } else {
-        o << ", \"dropped\": " << Quote(e.dropped);
-    }
-    o << "}";
+    o << "]}";
     return o.str();
 }
 

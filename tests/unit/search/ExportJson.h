@@ -1,4 +1,4 @@
-// The export's JSON pieces, for the schedule export and the world export.
+// The JSON pieces of the world export: a schedule, a happening, a run's facts.
 #pragma once
 
 #include <string>

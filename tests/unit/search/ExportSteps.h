@@ -27,7 +27,8 @@ struct FakeRun {
     std::uint32_t start = 0;
 };
 
-Outcome OutcomeOf(testing::FakePlatform& platform, const Run& run);
+// The facts of a run of `schedule` (as it was run: with the starts a world ties in).
+Outcome OutcomeOf(testing::FakePlatform& platform, const Run& run, const Schedule& schedule);
 FakeRun RunFake(const Schedule& schedule);
 
 // Each shell call of a timeline as the Runner counts it: its message and its number among the

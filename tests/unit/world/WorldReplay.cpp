@@ -9,6 +9,7 @@
 #include "platform/ShellNumbers.h"
 #include "search/ExportJson.h"
 #include "search/ExportSteps.h"
+#include "world/WorldCode.h"
 
 namespace tipball::world {
 namespace {
@@ -32,8 +33,9 @@ constexpr std::size_t kStartedByStep = std::numeric_limits<std::size_t>::max();
 
 WorldFacts FactsOf(WorldRun& run) {
     WorldFacts f;
-    for (CopyOutcome& c : run.copies) {
-        f.copies.push_back(search::OutcomeOf(*c.platform, c.run));
+    for (std::size_t k = 0; k < run.copies.size(); ++k) {
+        CopyOutcome& c = run.copies[k];
+        f.copies.push_back(search::OutcomeOf(*c.platform, c.run, run.schedules[k]));
         if (!c.started) f.copies.back().end = "never started";
         if (c.crashed) f.copies.back().end = "crashed";
         if (c.forceEnded) {
@@ -93,12 +95,13 @@ struct Played {
     std::string trouble;  // why the stand-in could not play it, if it cannot
 };
 
-// The held calls of two copies under way at once: the stand-in, which holds a call inside the
-// one it holds already, can only let go of the inner first.
-bool HoldsCross(const WorldRun& run, const std::vector<std::vector<Translated>>& chosen) {
-    struct Span {
-        std::size_t copy, begin, end;
-    };
+// Where each copy's held calls are under way: the seq of each one's begin and end.
+struct Span {
+    std::size_t copy, begin, end;
+};
+
+std::vector<Span> HeldSpans(const WorldRun& run,
+                            const std::vector<std::vector<Translated>>& chosen) {
     std::vector<Span> spans;
     for (std::size_t k = 0; k < run.copies.size(); ++k) {
         const auto& t = run.copies[k].platform->timeline;
@@ -120,9 +123,34 @@ bool HoldsCross(const WorldRun& run, const std::vector<std::vector<Translated>>&
             spans.push_back({k, t[index].seq, end});
         }
     }
+    return spans;
+}
+
+// The held calls of two copies under way at once: the stand-in, which holds a call inside the
+// one it holds already, can only let go of the inner first.
+bool HoldsCross(const std::vector<Span>& spans) {
     for (const Span& a : spans) {
         for (const Span& b : spans) {
             if (a.copy != b.copy && a.begin < b.begin && b.begin < a.end) return true;
+        }
+    }
+    return false;
+}
+
+// A copy's slow call that comes while another copy's call is held: the stand-in takes the slow
+// call's time in its own loop, and lets the held call go only once it is over, where the fake
+// lets it go at once.
+bool SlowWhileHeld(const WorldRun& run, const std::vector<std::vector<Translated>>& chosen,
+                   const std::vector<Span>& spans) {
+    for (std::size_t k = 0; k < run.copies.size(); ++k) {
+        for (const Happened& e : run.copies[k].platform->timeline) {
+            if (e.kind != HK::HappeningBegins || e.message == 0 || e.message > chosen[k].size() ||
+                chosen[k][e.message - 1].happening.kind != Happening::Kind::SlowCall) {
+                continue;
+            }
+            for (const Span& held : spans) {
+                if (held.copy != k && held.begin < e.seq && e.seq < held.end) return true;
+            }
         }
     }
     return false;
@@ -158,8 +186,11 @@ Played Play(const World& variant, const std::vector<std::vector<Translated>>& ch
     std::stable_sort(p.steps.begin(), p.steps.end(), [](const WorldStep& a, const WorldStep& b) {
         return a.step.seq < b.step.seq;
     });
-    if (HoldsCross(p.run, chosen)) {
+    const std::vector<Span> spans = HeldSpans(p.run, chosen);
+    if (HoldsCross(spans)) {
         p.trouble = "two copies' held calls would be under way at once in the stand-in";
+    } else if (SlowWhileHeld(p.run, chosen, spans)) {
+        p.trouble = "a copy's slow call would come while the stand-in holds another copy's call";
     }
     // The replay lets go of every hold a step does not come inside before it waits for the
     // ones it does: a hold wanted again after one outside it went can never come back.
@@ -358,7 +389,50 @@ Checked Check(const World& world, const WorldRun& base, const WorldFacts& facts,
 
 }  // namespace
 
+namespace {
+
+WorldFacts FactsOfOne(const search::Outcome& outcome) {
+    return {{outcome}, outcome.clipboardText, outcome.ms, {0}};
+}
+
+// A copy alone is a schedule: the single export's checks, which hold its plan to what Wine's
+// timing may do to one program (beside the moves, holds and late windows the world checks, the
+// clock's start, our windows seen during the first census, the icon file loading at once, the
+// box's happenings re-timed, and two happenings' other ways together), give its plan.
+WorldExport PrepareOne(const World& world) {
+    search::Schedule schedule = world.copies.front().schedule;
+    schedule.codePage = world.codePage;
+    schedule.clockStart = world.clockStart;
+    const search::Export one = search::Prepare(schedule);
+    WorldExport e;
+    e.world = world;
+    e.facts = FactsOfOne(one.outcome);
+    e.dropped = one.dropped;
+    e.category = one.category;
+    if (!one.replay) return e;
+    WorldPlan p;
+    for (const search::Step& s : one.replay->steps) {
+        WorldStep w{0, s, {}, s.open};
+        if (s.anchor.kind == Anchor::Kind::Call) {
+            w.call = {s.anchor.message, s.anchor.nth, s.anchor.before};
+        }
+        p.steps.push_back(w);
+    }
+    for (const search::PlannedFault& f : one.replay->faults) p.faults.push_back({0, f});
+    p.variant = world;
+    p.variant.copies.front().schedule = one.replay->variant;
+    p.facts = FactsOfOne(one.replay->outcome);
+    e.plan = p;
+    return e;
+}
+
+}  // namespace
+
 WorldExport PrepareWorld(const World& world) {
+    if (world.copies.size() == 1 && !world.copies.front().start.tied &&
+        world.copies.front().start.at == 0) {
+        return PrepareOne(world);
+    }
     WorldExport e;
     e.world = world;
     WorldRun base = RunWorld(world);
@@ -479,12 +553,13 @@ std::string FactsJson(const WorldFacts& f) {
 
 }  // namespace
 
-std::string Json(const WorldExport& e, const std::string& key) {
+std::string Json(const WorldExport& e, const std::string& name) {
     std::ostringstream o;
     std::ostringstream text;
     text << e.world;
-    o << "{\"key\": " << search::Quote(key) << ", \"code_page\": " << e.world.codePage
-      << ", \"text\": " << search::Quote(text.str()) << ", \"copies\": [";
+    o << "{\"key\": " << search::Quote(Encode(e.world)) << ", \"name\": " << search::Quote(name)
+      << ", \"code_page\": " << e.world.codePage << ", \"text\": " << search::Quote(text.str())
+      << ", \"copies\": [";
     for (std::size_t i = 0; i < e.world.copies.size(); ++i) {
         o << (i ? ", " : "") << search::ScheduleJson(e.world.copies[i].schedule);
     }

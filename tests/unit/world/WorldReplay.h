@@ -66,8 +66,10 @@ struct WorldExport {
 
 // Runs the world on the fake and, where every start and happening can be tied to an event the
 // harness sees without changing what the copies did however Wine times them, the replay's plan.
+// A world of one copy started at once is a schedule, held to the single program's checks.
 WorldExport PrepareWorld(const World& world);
 
-std::string Json(const WorldExport& e, const std::string& key);
+// Its key is the world's line (world/WorldCode.h); `name` says where it was drawn.
+std::string Json(const WorldExport& e, const std::string& name);
 
 }  // namespace tipball::world

@@ -96,14 +96,13 @@ TEST_P(ScheduleEnumerationPruning, DropsNoFailure) {
     const auto start = Clock::now();
     const EnumerationTally tally = Enumerate(world, options);
     // Each promise broken: how many schedules broke it, and the first of them.
-    std::map<Property, std::pair<std::size_t, const Failure*>> broken;
+    std::map<std::string, std::pair<std::size_t, const Failure*>> broken;
     for (const Failure& f : tally.failures) {
-        auto& [count, first] = broken[f.violation.property];
+        auto& [count, first] = broken[world::Name(f.broken)];
         if (count++ == 0) first = &f;
     }
-    for (const auto& [property, seen] : broken) {
-        ADD_FAILURE() << seen.first << " schedules broke property " << Name(property)
-                      << "; the first:\n"
+    for (const auto& [promise, seen] : broken) {
+        ADD_FAILURE() << seen.first << " schedules broke promise " << promise << "; the first:\n"
                       << Report(*seen.second);
     }
     for (const std::string& m : tally.auditMismatches) ADD_FAILURE() << m;
@@ -241,10 +240,12 @@ TEST(ScheduleEnumeration, SchedulesItFound) {
         SCOPED_TRACE(row.what);
         Schedule s;
         ASSERT_TRUE(Decode(row.schedule, s));
-        testing::FakePlatform platform(s.codePage);
-        const search::Run run = RunSchedule(s, platform);
-        EXPECT_EQ(run.exitCode, row.exitCode);
-        for (const Violation& v : CheckRun(s, platform, run)) ADD_FAILURE() << Report({s, v});
+        const world::World w = OneCopy(s);
+        const world::WorldRun run = world::RunWorld(w);
+        EXPECT_EQ(run.copies[0].run.exitCode, row.exitCode);
+        for (const world::Broken& b : world::CheckWorld(w, run)) {
+            ADD_FAILURE() << Report({w, b});
+        }
     }
 }
 

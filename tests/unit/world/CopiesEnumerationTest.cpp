@@ -1,80 +1,68 @@
-// Every point of one copy's run, and a second copy started at each: not drawn, all of them.
+// The one enumeration's copies slice: a newer copy started at every point of an older copy's
+// run, for each road of either and each order at the tie.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iostream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "search/EnumerationSlices.h"
 #include "world/CopiesEnumeration.h"
-#include "world/HandOver.h"
 #include "world/World.h"
 
 namespace tipball::world {
 namespace {
 
-// Each code page's worlds are split by the older copy's road, by its place among the roads,
-// so that the runner runs the parts side by side; a road added later falls to one of them.
-constexpr std::size_t kParts = 6;
-
+// Each code page's worlds are split by the older copy's road, so that the runner runs the
+// parts side by side.
 struct Part {
     unsigned codePage;
-    std::size_t part;
+    std::size_t older;
 };
 
 void PrintTo(const Part& p, std::ostream* out) {
-    *out << "code page " << p.codePage << ", part " << p.part << " of " << kParts;
+    *out << "code page " << p.codePage << ", older road " << p.older;
 }
 
 class CopiesEnumeration : public ::testing::TestWithParam<Part> {};
 
 TEST_P(CopiesEnumeration, ASecondCopyStartedAtEveryPointOfTheFirstsRunKeepsThePromises) {
     const Part p = GetParam();
-    std::vector<std::string> roads;  // the older roads, in the order the worlds first meet them
-    std::map<std::string, std::size_t> points;
-    std::size_t worlds = 0;
-    for (const EnumeratedWorld& e : EnumeratedWorlds(p.codePage)) {
-        const auto found = std::find(roads.begin(), roads.end(), e.older);
-        const auto road = static_cast<std::size_t>(found - roads.begin());
-        if (found == roads.end()) roads.push_back(e.older);
-        if (road % kParts != p.part) continue;
-        ++points[e.older];
-        const WorldRun run = RunWorld(e.world);
+    const search::NewerRoad older = OlderRoads().at(p.older);
+    search::EnumerationOptions options = CopiesOptions();
+    std::size_t worlds = 0, notStarted = 0;
+    options.ran = [&](const World& w, const WorldRun& run) {
+        if (w.copies.size() < 2) return;
         ++worlds;
-        for (const Broken& b : CheckWorld(e.world, run)) {
-            std::ostringstream out;
-            out << e.world;
-            ADD_FAILURE() << "promise " << Name(b) << ": " << b.message << "\n" << out.str();
-            return;
-        }
         // The newer copy started, at that point.
-        std::ostringstream where;
-        where << e.world;
-        ASSERT_TRUE(run.copies[1].started) << where.str();
-    }
-    ASSERT_FALSE(points.empty()) << "fewer older roads (" << roads.size() << ") than parts ("
-                                 << kParts << "): a part runs nothing";
-    // Each older road's points, for each newer road and each order at the tie.
-    for (const auto& [older, n] : points) ASSERT_GT(n, 10u * 4 * 2) << older;
-    std::cout << "copies enumeration, code page " << p.codePage << ", older road";
-    for (const auto& [older, n] : points) std::cout << " \"" << older << "\"";
-    std::cout << ": " << worlds << " worlds, every promise held\n";
+        if (!run.copies[1].started && notStarted++ == 0) {
+            ADD_FAILURE() << "the newer copy never started:\n" << w;
+        }
+    };
+    const search::EnumerationTally tally =
+        search::Enumerate(OlderWorld(p.codePage, older.road), options);
+    for (const search::Failure& f : tally.failures) ADD_FAILURE() << search::Report(f);
+    // Each point of the older road's run, for each newer road and each order at the tie.
+    EXPECT_GT(worlds, 10u * NewerRoads().size() * 2) << older.name;
+    std::cout << "copies enumeration, code page " << p.codePage << ", older road \"" << older.name
+              << "\": " << worlds << " worlds (" << search::Counts(tally)
+              << "), every promise held: " << (tally.failures.empty() ? "yes" : "no") << "\n";
 }
 
 std::vector<Part> Parts() {
     std::vector<Part> parts;
     for (const unsigned codePage : {936u, 1252u, 65001u}) {
-        for (std::size_t part = 0; part < kParts; ++part) parts.push_back({codePage, part});
+        for (std::size_t older = 0; older < OlderRoads().size(); ++older) {
+            parts.push_back({codePage, older});
+        }
     }
     return parts;
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, CopiesEnumeration, ::testing::ValuesIn(Parts()),
                          [](const ::testing::TestParamInfo<Part>& info) {
-                             return "CodePage" + std::to_string(info.param.codePage) + "_Part" +
-                                    std::to_string(info.param.part);
+                             return "CodePage" + std::to_string(info.param.codePage) +
+                                    "_OlderRoad" + std::to_string(info.param.older);
                          });
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -64,8 +65,13 @@ struct WorldRun {
     std::vector<IconsHeld> shell;
 };
 
+// Called at each point of any copy's run, on that copy's turn, with the run so far: the
+// enumeration's points and fingerprints. It only reads: the run is the one it would be without.
+using WorldPointObserver =
+    std::function<void(std::size_t copy, const search::Trigger& point, const WorldRun& run)>;
+
 // Runs every copy to its end. Deterministic: one world gives one run.
-WorldRun RunWorld(const World& world);
+WorldRun RunWorld(const World& world, const WorldPointObserver& atPoint = nullptr);
 
 // "copy B", for the messages.
 std::string CopyName(std::size_t copy);

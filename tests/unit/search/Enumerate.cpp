@@ -39,11 +39,13 @@ class Recorder {
 
     // The copy's part of a point's fingerprint: its state, what it recorded so far, and the
     // happenings of its schedule that may still come.
-    std::uint64_t State() {
+    // A copy whose process is gone has only its records: its program object is no more.
+    std::uint64_t State(bool ended) {
         Fold();
         Digest d;
         d.Add(history.value);
-        d.Add(platform.StateDigest());
+        d.Add(ended);
+        if (!ended) d.Add(platform.StateDigest());
         d.Add(slowMs);
         for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
             if (!Finished(i)) d.Add(std::string_view(EncodeHappening(schedule.happenings[i])));
@@ -496,8 +498,9 @@ std::string Line(const world::World& w) {
 
 // Follows every copy of a world at its points. A point's fingerprint holds each started copy's
 // (see Recorder), each copy still to start with its road and start, and what the world itself
-// decides (its clock's start, the hold of a tied start, the choices at the ties): two worlds
-// with one fingerprint at a point go on alike and are checked alike.
+// decides (its clock's start, the hold of a tied start, the choices at the ties and how many
+// were taken so far): two worlds with one fingerprint at a point go on alike and are checked
+// alike.
 class WorldRecorder {
   public:
     explicit WorldRecorder(const world::World& w) : w(w), copies(w.copies.size()) {
@@ -514,10 +517,11 @@ class WorldRecorder {
         Digest d;
         d.Add(constants);
         d.Add(static_cast<std::uint64_t>(copy));
+        d.Add(static_cast<std::uint64_t>(run.choicesTaken));
         for (std::size_t k = 0; k < copies.size(); ++k) {
             Recorder* r = Of(k, run);
             if (r) {
-                d.Add(r->State());
+                d.Add(r->State(run.copies[k].ended));
             } else {
                 Schedule s = w.copies[k].schedule;
                 s.codePage = w.codePage;
@@ -706,9 +710,13 @@ class Enumerator {
     // stretch of its run, where it ran or pruning kept one that goes on alike.
     std::optional<Stretch> Place(const world::World& w, std::size_t n, const Point& point,
                                  const Placed& placed, int depthLeft) {
-        if (n == firstPlaced && placedSoFar++ % static_cast<std::uint64_t>(options.shards) !=
-                                    static_cast<std::uint64_t>(options.shard)) {
-            return std::nullopt;
+        if (n == firstPlaced) {
+            const std::uint64_t number = placedSoFar++;
+            if (number % static_cast<std::uint64_t>(options.shards) !=
+                    static_cast<std::uint64_t>(options.shard) ||
+                number < options.firstFrom || number >= options.firstTo) {
+                return std::nullopt;
+            }
         }
         Digest key;
         key.Add(point.state);

@@ -57,9 +57,13 @@ struct Failure {
 struct EnumerationOptions {
     int depth = 1;
     bool prune = true;
-    // Runs only the first placement's ones whose number modulo `shards` is `shard`.
+    // Runs only the first placement's ones whose number modulo `shards` is `shard`, and of them
+    // those numbered from `firstFrom` up to before `firstTo`: a block of neighbours keeps most
+    // of what pruning finds alike.
     int shard = 0;
     int shards = 1;
+    std::uint64_t firstFrom = 0;
+    std::uint64_t firstTo = UINT64_MAX;
     // Stops at the first failure.
     bool stopAtFailure = true;
     // Pruning off: checks that each world pruning would drop ends as the one it keeps.

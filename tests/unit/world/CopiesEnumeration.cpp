@@ -25,6 +25,9 @@ Trigger Load() {
 std::vector<search::NewerRoad> OlderRoads() {
     return {
         {"balloon", Road(Arguments::Balloon, "300")},
+        // Slower than a poll: its wait, counted from the start, ends before a newer copy's.
+        {"balloon with an icon slower than a poll",
+         Road(Arguments::BalloonWithIcon, "300", {Make(HK::SlowIconLoad, Load(), 0, 100)})},
         {"balloon with a slow icon",
          Road(Arguments::BalloonWithIcon, "300", {Make(HK::SlowIconLoad, Load(), 0, 40)})},
         {"usage, clicked, its help open 200 ms",
@@ -32,9 +35,6 @@ std::vector<search::NewerRoad> OlderRoads() {
         {"separator error", Road(Arguments::SeparatorError, "")},
         {"balloon clicked",
          Road(Arguments::BalloonWithCommand, "300", {Make(HK::TrayCode, AtMs(100), 0x405)})},
-        // Slower than a poll: its wait, counted from the start, ends before a newer copy's.
-        {"balloon with an icon slower than a poll",
-         Road(Arguments::BalloonWithIcon, "300", {Make(HK::SlowIconLoad, Load(), 0, 100)})},
     };
 }
 

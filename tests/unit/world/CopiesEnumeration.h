@@ -11,7 +11,8 @@
 
 namespace tipball::world {
 
-// The older copy's roads: each way a copy can be when a newer one starts.
+// The older copy's roads: each way a copy can be when a newer one starts, the shortest runs
+// first (each road is a test of its own; the export takes them in this order).
 std::vector<search::NewerRoad> OlderRoads();
 // The roads a newer copy starts on.
 std::vector<search::NewerRoad> NewerRoads();

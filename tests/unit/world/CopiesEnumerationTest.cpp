@@ -2,6 +2,7 @@
 // run, for each road of either and each order at the tie.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -63,6 +64,49 @@ INSTANTIATE_TEST_SUITE_P(CodePages, CopiesEnumeration, ::testing::ValuesIn(Parts
                          [](const ::testing::TestParamInfo<Part>& info) {
                              return "CodePage" + std::to_string(info.param.codePage) +
                                     "_OlderRoad" + std::to_string(info.param.older);
+                         });
+
+// Pruning drops a world only where another, already run, reached the same fingerprint, every
+// copy's, at the point where its last placement comes. With pruning off, each world it would
+// drop must end exactly as the one it keeps (every copy's records and end, the shell's icons,
+// the broken promises), and no world may break a promise. Two placements on the plain balloon:
+// a newer copy's start, and a happening or another start at every point of either copy's run.
+// Split into blocks of neighbouring first starts, so that the runner runs the parts side by
+// side; each part audits what pruning would drop within it.
+constexpr int kAuditParts = 3;
+constexpr std::uint64_t kFirstStartsInAPart = 25;  // of 74
+
+class CopiesEnumerationPruning : public ::testing::TestWithParam<int> {};
+
+TEST_P(CopiesEnumerationPruning, DropsNoFailure) {
+    search::EnumerationOptions options = CopiesOptions();
+    options.depth = 2;
+    options.audit = true;
+    options.stopAtFailure = false;
+    options.starts = {NewerRoads().at(0)};
+    options.firstFrom = static_cast<std::uint64_t>(GetParam()) * kFirstStartsInAPart;
+    if (GetParam() + 1 < kAuditParts) options.firstTo = options.firstFrom + kFirstStartsInAPart;
+    const search::NewerRoad older = OlderRoads().at(0);
+    const search::EnumerationTally tally = search::Enumerate(OlderWorld(1252, older.road), options);
+    std::size_t shown = 0;
+    for (const search::Failure& f : tally.failures) {
+        if (shown++ < 3) ADD_FAILURE() << search::Report(f);
+    }
+    EXPECT_EQ(tally.failures.size(), 0u);
+    for (const std::string& m : tally.auditMismatches) ADD_FAILURE() << m;
+    std::cout << "pruning audit of worlds, code page 1252, part " << GetParam() << " of "
+              << kAuditParts << ", older road \"" << older.name << "\": " << search::Counts(tally)
+              << "; " << tally.audited
+              << " worlds pruning would drop, each ended as the one it keeps: "
+              << (tally.auditMismatches.empty() ? "yes" : "no") << "\n";
+    // Something to drop: a newer copy started at two points its older copy passes alike.
+    EXPECT_GT(tally.audited, 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainBalloonRoad, CopiesEnumerationPruning,
+                         ::testing::Range(0, kAuditParts),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "CodePage1252_Part" + std::to_string(info.param);
                          });
 
 }  // namespace

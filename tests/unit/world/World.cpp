@@ -154,7 +154,7 @@ class Turns final : public testing::DesktopTurns {
         if (soonest.size() == 1) return soonest.front();
         const std::size_t choice =
             nextChoice < world.choices.size() ? world.choices[nextChoice] : 0;
-        ++nextChoice;
+        out.choicesTaken = ++nextChoice;
         return soonest[choice % soonest.size()];
     }
 
@@ -206,6 +206,7 @@ class Turns final : public testing::DesktopTurns {
     void Finish(int me) {
         states[me].phase = Phase::Done;
         CopyOutcome& copy = out.copies[me];
+        copy.ended = true;
         FakePlatform& p = *copy.platform;
         copy.endSeq = desktop.happenedSoFar++;
         auto& windows = desktop.windows;

@@ -45,6 +45,7 @@ struct CopyOutcome {
     bool started = false;
     bool forceEnded = false;
     bool crashed = false;  // something other than the program's own end left its thread
+    bool ended = false;    // its process is gone
     search::Run run;
     std::uint32_t startTime = 0;
     std::size_t startSeq = 0;  // the desktop's count of happenings when it started, and ended
@@ -55,6 +56,7 @@ struct CopyOutcome {
 struct WorldRun {
     std::unique_ptr<testing::FakeDesktop> desktop;
     std::vector<search::Schedule> schedules;  // each copy's, with the starts it ties in
+    std::size_t choicesTaken = 0;             // of the world's choices, so far
     std::vector<CopyOutcome> copies;
     // The shell's state over the run: which copies' icons it held at once, and when.
     struct IconsHeld {

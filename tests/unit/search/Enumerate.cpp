@@ -17,6 +17,7 @@
 #include "search/Vocabulary.h"
 #include "world/HandOver.h"
 #include "world/World.h"
+#include "world/WorldCode.h"
 
 namespace tipball::search {
 namespace {
@@ -474,28 +475,6 @@ std::string EncodeStart(const world::CopyStart& start) {
     return out.str();
 }
 
-// A world as one line: a schedule's own line for a world of one copy, else each copy's line
-// with its start and the world's choices.
-std::string Line(const world::World& w) {
-    if (w.copies.size() == 1 && w.choices.empty() && w.startHoldMs == 0) {
-        Schedule s = w.copies[0].schedule;
-        s.codePage = w.codePage;
-        s.clockStart = w.clockStart;
-        return Encode(s);
-    }
-    std::ostringstream out;
-    out << "code page " << w.codePage << ", clock " << w.clockStart << ", hold " << w.startHoldMs
-        << ", choices";
-    for (const std::uint8_t c : w.choices) out << ' ' << static_cast<int>(c);
-    for (std::size_t i = 0; i < w.copies.size(); ++i) {
-        Schedule s = w.copies[i].schedule;
-        s.codePage = w.codePage;
-        out << " | " << world::CopyName(i) << " starts " << EncodeStart(w.copies[i].start) << ": "
-            << Encode(s);
-    }
-    return out.str();
-}
-
 // Follows every copy of a world at its points. A point's fingerprint holds each started copy's
 // (see Recorder), each copy still to start with its road and start, and what the world itself
 // decides (its clock's start, the hold of a tied start, the choices at the ties and how many
@@ -723,7 +702,7 @@ class Enumerator {
         key.Add(std::string_view(placed.Key()));
         const auto kept = seen.find(key.value);
         if (kept != seen.end() && std::getenv("TIPBALL_ENUMERATE_DEBUG") && n == firstPlaced) {
-            std::cerr << "pruned " << Line(w) << " + " << placed.Key() << " for "
+            std::cerr << "pruned " << world::Encode(w) << " + " << placed.Key() << " for "
                       << kept->second.world << "\n";
         }
         if (kept != seen.end() && options.prune) {
@@ -734,11 +713,12 @@ class Enumerator {
         const world::World next = placed.Into(w, point.trigger);
         const Ended ended = Explore(next, n + 1, depthLeft - 1, &placed);
         if (kept == seen.end()) {
-            seen.emplace(key.value, Kept{ended.outcome, ended.stretch, Line(next)});
+            seen.emplace(key.value, Kept{ended.outcome, ended.stretch, world::Encode(next)});
         } else if (options.audit) {
             ++tally.audited;
             if (kept->second.outcome != ended.outcome) {
-                tally.auditMismatches.push_back(Line(next) + " ended unlike " + kept->second.world);
+                tally.auditMismatches.push_back(world::Encode(next) + " ended unlike " +
+                                                kept->second.world);
             }
         }
         return ended.stretch;
@@ -907,76 +887,11 @@ bool Decode(const std::string& text, Schedule& s) {
     return true;
 }
 
-std::string WorldLine(const world::World& w) {
-    return Line(w);
-}
-
-bool FromWorldLine(const std::string& text, world::World& w) {
-    if (text.rfind("code page ", 0) != 0) {
-        Schedule s;
-        if (!Decode(text, s)) return false;
-        w = OneCopy(s);
-        return true;
-    }
-    std::vector<std::string> parts;
-    for (std::size_t from = 0;;) {
-        const std::size_t bar = text.find(" | ", from);
-        parts.push_back(text.substr(from, bar == std::string::npos ? bar : bar - from));
-        if (bar == std::string::npos) break;
-        from = bar + 3;
-    }
-    w = world::World{};
-    {
-        std::istringstream head(parts[0]);
-        std::string word;
-        char comma = 0;
-        if (!(head >> word >> word >> w.codePage >> comma >> word >> w.clockStart >> comma >>
-              word >> w.startHoldMs >> comma >> word) ||
-            word != "choices") {
-            return false;
-        }
-        int c = 0;
-        while (head >> c) w.choices.push_back(static_cast<std::uint8_t>(c));
-    }
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        const std::size_t starts = part.find(" starts ");
-        const std::size_t colon = part.find(": ");
-        if (starts == std::string::npos || colon == std::string::npos || colon < starts) {
-            return false;
-        }
-        const std::string spec = part.substr(starts + 8, colon - starts - 8);
-        world::Copy copy;
-        if (!Decode(part.substr(colon + 2), copy.schedule)) return false;
-        std::uint64_t n = 0;
-        if (spec.rfind("at.", 0) == 0) {
-            if (!Number(spec.substr(3), n)) return false;
-            copy.start.at = static_cast<std::uint32_t>(n);
-        } else if (spec.rfind("in.", 0) == 0) {
-            const std::size_t dot = spec.find('.', 3);
-            Schedule carrier;
-            if (dot == std::string::npos || !Number(spec.substr(3, dot - 3), n) ||
-                !Decode(Encode(Schedule{}) + ";" + spec.substr(dot + 1), carrier) ||
-                carrier.happenings.size() != 1) {
-                return false;
-            }
-            copy.start.tied = true;
-            copy.start.by = static_cast<std::size_t>(n);
-            copy.start.when = carrier.happenings[0].when;
-        } else {
-            return false;
-        }
-        w.copies.push_back(copy);
-    }
-    return !w.copies.empty();
-}
-
 std::string Report(const Failure& failure) {
     std::ostringstream out;
     out << "promise " << world::Name(failure.broken) << ": " << failure.broken.message << "\n"
         << failure.world << "\nThis world alone: build/native/tests/unit/schedule_enumerate "
-        << (failure.world.copies.size() == 1 ? "--schedule '" : "--world '") << Line(failure.world)
-        << "'";
+        << "--world '" << world::Encode(failure.world) << "'";
     return out.str();
 }
 

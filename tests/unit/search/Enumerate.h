@@ -107,11 +107,6 @@ EnumerationTally Enumerate(const Schedule& schedule, const EnumerationOptions& o
 std::string Encode(const Schedule& schedule);
 bool Decode(const std::string& text, Schedule& schedule);
 
-// One line that names a world, and back: a world of one copy is its schedule's line; a world of
-// several names each copy's schedule and start (`schedule_enumerate --world` runs it alone).
-std::string WorldLine(const world::World& world);
-bool FromWorldLine(const std::string& text, world::World& world);
-
 // The failure as the search prints one, with what runs it alone.
 std::string Report(const Failure& failure);
 

@@ -27,6 +27,7 @@
 #include "world/CopiesEnumeration.h"
 #include "world/HandOver.h"
 #include "world/World.h"
+#include "world/WorldCode.h"
 
 namespace {
 
@@ -61,7 +62,10 @@ int Usage() {
 
 int RunOne(const std::string& text) {
     tipball::world::World w;
-    if (!tipball::search::FromWorldLine(text, w)) {
+    Schedule s;
+    if (tipball::search::Decode(text, s)) {
+        w = tipball::search::OneCopy(s);
+    } else if (!tipball::world::Decode(text, w)) {
         std::cerr << "schedule_enumerate: not a schedule or world: " << text << "\n";
         return kUsage;
     }
@@ -114,8 +118,8 @@ int RunToDepth(const ToDepth& job) {
             const auto t0 = Clock::now();
             const EnumerationTally tally = tipball::search::Enumerate(world, options);
             if (job.verbose) {
-                std::cout << tipball::search::WorldLine(world) << ": "
-                          << tipball::search::Counts(tally) << " in " << Seconds(t0) << " s\n";
+                std::cout << tipball::world::Encode(world) << ": " << tipball::search::Counts(tally)
+                          << " in " << Seconds(t0) << " s\n";
             }
             for (const tipball::search::Failure& f : tally.failures) {
                 std::cout << "failure: " << tipball::search::Report(f) << "\n";

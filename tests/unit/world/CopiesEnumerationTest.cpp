@@ -109,29 +109,5 @@ INSTANTIATE_TEST_SUITE_P(PlainBalloonRoad, CopiesEnumerationPruning,
                              return "CodePage1252_Part" + std::to_string(info.param);
                          });
 
-// A failure prints its world as one line that schedule_enumerate --world runs again: every
-// world of an older road's slice reads back as itself, each copy's road, start and the choices.
-TEST(CopiesEnumerationLines, EveryWorldReadsBackFromItsLine) {
-    std::vector<World> worlds;
-    search::EnumerationOptions options = CopiesOptions();
-    options.ran = [&](const World& w, const WorldRun&) { worlds.push_back(w); };
-    search::Enumerate(OlderWorld(1252, OlderRoads().at(1).road), options);
-    ASSERT_GT(worlds.size(), 100u);
-    for (const World& w : worlds) {
-        const std::string line = search::WorldLine(w);
-        World back;
-        ASSERT_TRUE(search::FromWorldLine(line, back)) << line;
-        ASSERT_EQ(search::WorldLine(back), line);
-        ASSERT_EQ(back.copies.size(), w.copies.size()) << line;
-        EXPECT_EQ(back.choices, w.choices) << line;
-        if (w.copies.size() > 1) {
-            EXPECT_TRUE(back.copies[1].start.tied) << line;
-            EXPECT_EQ(back.copies[1].start.when.kind, w.copies[1].start.when.kind) << line;
-            EXPECT_EQ(back.copies[1].schedule.happenings.size(),
-                      w.copies[1].schedule.happenings.size())
-                << line;
-        }
-    }
-}
 }  // namespace
 }  // namespace tipball::world

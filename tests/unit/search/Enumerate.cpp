@@ -424,7 +424,11 @@ std::vector<Happening> Placements(const Point& point) {
             out.push_back(h);
         }
     }
-    if (t.kind != TK::DuringClipboard) {
+    // The icon's load and the box's opening take no message: they are points for a newer real
+    // copy's start (EnumerationOptions::starts); a bare window comes at the points either side.
+    const bool quiet =
+        t.kind == TK::DuringClipboard || t.kind == TK::DuringIconLoad || t.kind == TK::DuringBox;
+    if (!quiet) {
         out.push_back(Make(HK::CopyAppears, t));
         if (point.copyThere) out.push_back(Make(HK::CopyGoes, t));
     }

@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(CodePages, CopiesEnumeration, ::testing::ValuesIn(Parts
 // a newer copy's start, and a happening or another start at every point of either copy's run.
 // Split into blocks of neighbouring first starts, so that the runner runs the parts side by
 // side; each part audits what pruning would drop within it.
-constexpr int kAuditParts = 3;
-constexpr std::uint64_t kFirstStartsInAPart = 25;  // of 74
+constexpr int kAuditParts = 6;
+constexpr std::uint64_t kFirstStartsInAPart = 13;  // of 74
 
 class CopiesEnumerationPruning : public ::testing::TestWithParam<int> {};
 

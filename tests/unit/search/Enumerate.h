@@ -94,6 +94,8 @@ struct EnumerationTally {
     // Audit: worlds pruning would drop whose run ended unlike the one it keeps.
     std::vector<std::string> auditMismatches;
     std::uint64_t audited = 0;
+    // The first placements numbered, whether run, pruned or left to another shard or block.
+    std::uint64_t firstPlacements = 0;
     void Merge(const EnumerationTally& other);
 };
 

@@ -694,7 +694,7 @@ class Enumerator {
     std::optional<Stretch> Place(const world::World& w, std::size_t n, const Point& point,
                                  const Placed& placed, int depthLeft) {
         if (n == firstPlaced) {
-            const std::uint64_t number = placedSoFar++;
+            const std::uint64_t number = tally.firstPlacements++;
             if (number % static_cast<std::uint64_t>(options.shards) !=
                     static_cast<std::uint64_t>(options.shard) ||
                 number < options.firstFrom || number >= options.firstTo) {
@@ -770,7 +770,6 @@ class Enumerator {
     const EnumerationOptions& options;
     EnumerationTally& tally;
     std::unordered_map<std::uint64_t, Kept> seen;
-    std::uint64_t placedSoFar = 0;
 
   public:
     // The shards split the placements of the first one the enumeration adds to the world: a
@@ -790,6 +789,7 @@ void EnumerationTally::Merge(const EnumerationTally& other) {
     auditMismatches.insert(auditMismatches.end(), other.auditMismatches.begin(),
                            other.auditMismatches.end());
     audited += other.audited;
+    firstPlacements += other.firstPlacements;
 }
 
 world::World OneCopy(const Schedule& schedule) {

@@ -29,7 +29,7 @@ jobs=$(nproc)
 out=$root/build/enumerate
 rm -rf "$out"
 mkdir -p "$out"
-say "enumerating schedules of up to $depth happenings in code page ${codepage:-936, 1252 and 65001} on $jobs cores"
+say "enumerating schedules and worlds of up to $depth placements in code page ${codepage:-936, 1252 and 65001} on $jobs cores"
 start=$(date +%s)
 pids=()
 for ((i = 0; i < jobs; i++)); do

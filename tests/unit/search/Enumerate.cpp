@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -14,6 +15,9 @@
 #include "search/EnumerateDigest.h"
 #include "search/Runner.h"
 #include "search/Vocabulary.h"
+#include "world/HandOver.h"
+#include "world/World.h"
+#include "world/WorldCode.h"
 
 namespace tipball::search {
 namespace {
@@ -34,22 +38,24 @@ class Recorder {
     Recorder(const Schedule& schedule, FakePlatform& platform)
         : schedule(schedule), platform(platform), fired(schedule.happenings.size(), false) {}
 
-    void operator()(const Trigger& trigger) {
+    // The copy's part of a point's fingerprint: its state, what it recorded so far, and the
+    // happenings of its schedule that may still come.
+    // A copy whose process is gone has only its records: its program object is no more.
+    std::uint64_t State(bool ended) {
         Fold();
-        Point point;
-        point.trigger = trigger;
-        point.boxOpen = platform.boxWindow != 0;
-        point.copyThere = copies > 0;
         Digest d;
         d.Add(history.value);
-        d.Add(platform.StateDigest());
+        d.Add(ended);
+        if (!ended) d.Add(platform.StateDigest());
         d.Add(slowMs);
         for (std::size_t i = 0; i < schedule.happenings.size(); ++i) {
             if (!Finished(i)) d.Add(std::string_view(EncodeHappening(schedule.happenings[i])));
         }
-        point.state = d.value;
-        points.push_back(point);
+        return d.value;
     }
+
+    bool BoxOpen() const { return platform.boxWindow != 0; }
+    bool CopyThere() const { return copies > 0; }
 
     // What the run left, for the audit: every record the checks read, as it ended (an entry
     // folded into a point's fingerprint may have been completed since).
@@ -72,8 +78,6 @@ class Recorder {
             << t.nth << '.' << t.runs << '.' << t.afterEffect << '.' << t.position;
         return out.str();
     }
-
-    std::vector<Point> points;
 
   private:
     void Fold() {
@@ -185,7 +189,7 @@ class Recorder {
     int copies = 0;
 };
 
-Schedule World(unsigned codePage, Arguments arguments) {
+Schedule Road(unsigned codePage, Arguments arguments) {
     Schedule s;
     s.codePage = codePage;
     s.arguments = arguments;
@@ -369,7 +373,7 @@ std::vector<Schedule> Worlds(unsigned codePage) {
          {Arguments::Balloon, Arguments::BalloonWithCommand, Arguments::BalloonWithHiddenCommand,
           Arguments::Usage, Arguments::SeparatorError, Arguments::EmptyTextError,
           Arguments::IconError}) {
-        const Schedule base = World(codePage, a);
+        const Schedule base = Road(codePage, a);
         worlds.push_back(base);
         Schedule missing = base;
         missing.trayMissing = true;
@@ -420,7 +424,11 @@ std::vector<Happening> Placements(const Point& point) {
             out.push_back(h);
         }
     }
-    if (t.kind != TK::DuringClipboard) {
+    // The icon's load and the box's opening take no message: they are points for a newer real
+    // copy's start (EnumerationOptions::starts); a bare window comes at the points either side.
+    const bool quiet =
+        t.kind == TK::DuringClipboard || t.kind == TK::DuringIconLoad || t.kind == TK::DuringBox;
+    if (!quiet) {
         out.push_back(Make(HK::CopyAppears, t));
         if (point.copyThere) out.push_back(Make(HK::CopyGoes, t));
     }
@@ -450,59 +458,230 @@ std::vector<Happening> Placements(const Point& point) {
 
 namespace {
 
+// What a world brings of its own, counted as placements: each copy's happenings, and each copy
+// but the first.
+std::size_t PlacedIn(const world::World& w) {
+    std::size_t n = w.copies.empty() ? 0 : w.copies.size() - 1;
+    for (const world::Copy& c : w.copies) n += c.schedule.happenings.size();
+    return n;
+}
+
+std::string EncodeStart(const world::CopyStart& start) {
+    std::ostringstream out;
+    if (!start.tied) {
+        out << "at." << start.at;
+    } else {
+        Happening marker;
+        marker.kind = HK::CopyStarts;
+        marker.when = start.when;
+        out << "in." << start.by << '.' << Recorder::EncodeHappening(marker);
+    }
+    return out.str();
+}
+
+// Follows every copy of a world at its points. A point's fingerprint holds each started copy's
+// (see Recorder), each copy still to start with its road and start, and what the world itself
+// decides (its clock's start, the hold of a tied start, the choices at the ties and how many
+// were taken so far): two worlds with one fingerprint at a point go on alike and are checked
+// alike.
+class WorldRecorder {
+  public:
+    explicit WorldRecorder(const world::World& w) : w(w), copies(w.copies.size()) {
+        Digest d;
+        d.Add(static_cast<std::uint32_t>(w.codePage));
+        d.Add(w.clockStart);
+        d.Add(w.startHoldMs);
+        d.Add(static_cast<std::uint64_t>(w.choices.size()));
+        for (const std::uint8_t c : w.choices) d.Add(static_cast<std::uint32_t>(c));
+        constants = d.value;
+    }
+
+    void operator()(std::size_t copy, const Trigger& trigger, const world::WorldRun& run) {
+        Digest d;
+        d.Add(constants);
+        d.Add(static_cast<std::uint64_t>(copy));
+        d.Add(static_cast<std::uint64_t>(run.choicesTaken));
+        for (std::size_t k = 0; k < copies.size(); ++k) {
+            Recorder* r = Of(k, run);
+            if (r) {
+                d.Add(r->State(run.copies[k].ended));
+            } else {
+                Schedule s = w.copies[k].schedule;
+                s.codePage = w.codePage;
+                d.Add(std::string_view(Encode(s)));
+                d.Add(std::string_view(EncodeStart(w.copies[k].start)));
+            }
+        }
+        Point point;
+        point.copy = copy;
+        point.trigger = trigger;
+        point.boxOpen = copies[copy]->BoxOpen();
+        point.copyThere = copies[copy]->CopyThere();
+        point.state = d.value;
+        points.push_back(point);
+    }
+
+    // What the world left, for the audit: every copy's records as they ended, how each ended,
+    // and the shell's icons over the run.
+    std::uint64_t Outcome(const world::WorldRun& run) const {
+        Digest d;
+        for (std::size_t k = 0; k < run.copies.size(); ++k) {
+            const world::CopyOutcome& c = run.copies[k];
+            d.Add(c.started);
+            if (!c.started) continue;
+            d.Add(c.forceEnded);
+            d.Add(c.crashed);
+            d.Add(Recorder(run.schedules[k], *c.platform).Outcome(c.run));
+        }
+        // The shell's order of happenings counts the search's own marks: its times and holders
+        // are what the checks read of it.
+        for (const world::WorldRun::IconsHeld& held : run.shell) {
+            d.Add(held.time);
+            for (const std::size_t c : held.copies) d.Add(static_cast<std::uint64_t>(c));
+        }
+        return d.value;
+    }
+
+    std::vector<Point> points;
+
+  private:
+    // A started copy's recorder, made at the first point that needs it: a fingerprint reads
+    // its whole timeline from the start.
+    Recorder* Of(std::size_t k, const world::WorldRun& run) {
+        if (!copies[k] && run.copies[k].started) {
+            copies[k] = std::make_unique<Recorder>(run.schedules[k], *run.copies[k].platform);
+        }
+        return copies[k].get();
+    }
+
+    const world::World& w;
+    std::vector<std::unique_ptr<Recorder>> copies;
+    std::uint64_t constants = 0;
+};
+
+// Which points get placements, each copy's points by themselves (see KeptPoints).
+std::vector<bool> KeptPointsOfEachCopy(const std::vector<Point>& points, int every) {
+    std::map<std::size_t, std::vector<std::size_t>> byCopy;
+    for (std::size_t i = 0; i < points.size(); ++i) byCopy[points[i].copy].push_back(i);
+    std::vector<bool> keep(points.size(), true);
+    for (const auto& [copy, indices] : byCopy) {
+        std::vector<Point> mine;
+        for (const std::size_t i : indices) mine.push_back(points[i]);
+        const std::vector<bool> kept = KeptPoints(mine, every);
+        for (std::size_t j = 0; j < indices.size(); ++j) keep[indices[j]] = kept[j];
+    }
+    return keep;
+}
+
+// One more placement at a point: a happening in that copy's run, or a newer copy's start.
+struct Placed {
+    std::size_t copy = 0;
+    Happening happening;
+    const NewerRoad* starts = nullptr;
+    bool secondAtTheTie = false;
+
+    std::string Key() const {
+        std::ostringstream out;
+        out << copy << ':';
+        if (starts) {
+            Schedule s = starts->road;
+            out << "starts." << secondAtTheTie << '.' << Encode(s);
+        } else {
+            out << Recorder::EncodeHappening(happening);
+        }
+        return out.str();
+    }
+
+    world::World Into(const world::World& w, const Trigger& at) const {
+        world::World next = w;
+        if (starts) {
+            world::CopyStart start;
+            start.tied = true;
+            start.by = copy;
+            start.when = at;
+            next.copies.push_back({starts->road, start});
+            if (secondAtTheTie) next.choices.push_back(1);
+        } else {
+            next.copies[copy].schedule.happenings.push_back(happening);
+        }
+        return next;
+    }
+};
+
 class Enumerator {
   public:
     Enumerator(const EnumerationOptions& options, EnumerationTally& tally)
         : options(options), tally(tally) {}
 
-    // What the run of a schedule left: its outcome, for the audit, and where its last happening
-    // is a run of a call's faults, the stretch of calls that run can reach. A start of the world
-    // tried on that schedule takes its counts.
+    // What the run of a world left: its outcome, for the audit, and where its last placement is
+    // a run of a call's faults, the stretch of calls that run can reach. A start of the world
+    // tried on that world takes its counts.
     struct Ended {
         std::uint64_t outcome = 0;
         Stretch stretch;
     };
 
-    // Runs the schedule and, below the depth, every placement of one more happening at the
-    // points of its run.
-    Ended Explore(const Schedule& s, int depthLeft) {
-        FakePlatform platform(s.codePage);
-        Recorder recorder(s, platform);
-        PointObserver observer;
-        if (depthLeft > 0) observer = [&recorder](const Trigger& t) { recorder(t); };
-        const Run run = RunSchedule(s, platform, observer);
-        const std::size_t n = s.happenings.size();
+    // Runs the world and, below the depth, every placement of one more at the points of its
+    // run. `last` is the placement that made it, if any.
+    Ended Explore(const world::World& w, std::size_t n, int depthLeft, const Placed* last) {
+        WorldRecorder recorder(w);
+        world::WorldPointObserver observer;
+        if (depthLeft > 0) {
+            observer = [&recorder](std::size_t copy, const Trigger& t, const world::WorldRun& run) {
+                recorder(copy, t, run);
+            };
+        }
+        const world::WorldRun run = world::RunWorld(w, observer);
         if (tally.schedules.size() <= n) tally.schedules.resize(n + 1, 0);
         ++tally.schedules[n];
-        if (options.ran) options.ran(s, platform);
+        if (options.ran) options.ran(w, run);
         Ended ended;
-        if (n > 0 && IsCallFault(s.happenings.back().kind)) {
-            ended.stretch = StretchOf(s.happenings.back(), platform, options.steadyEvery);
+        if (last && !last->starts && IsCallFault(last->happening.kind)) {
+            ended.stretch =
+                StretchOf(last->happening, *run.copies[last->copy].platform, options.steadyEvery);
         }
         Digest outcome;
         outcome.Add(recorder.Outcome(run));
-        for (const Violation& v : CheckRun(s, platform, run)) {
-            outcome.Add(static_cast<std::uint32_t>(v.property));
-            if (tally.failures.empty() || !options.stopAtFailure) tally.failures.push_back({s, v});
+        for (const world::Broken& b : world::CheckWorld(w, run)) {
+            outcome.Add(static_cast<std::uint32_t>(b.promise));
+            outcome.Add(static_cast<std::uint32_t>(b.property));
+            if (tally.failures.empty() || !options.stopAtFailure) tally.failures.push_back({w, b});
         }
         ended.outcome = outcome.value;
-        for (int v = HighestVariant(s) + 1; v < static_cast<int>(Variant::Count); ++v) {
-            Schedule varied;
-            if (!Stopped() && Varied(s, static_cast<Variant>(v), platform, varied)) {
-                Explore(varied, depthLeft);
+        if (options.variants && !w.copies.empty()) {
+            const Schedule& first = w.copies[0].schedule;
+            for (int v = HighestVariant(first) + 1; v < static_cast<int>(Variant::Count); ++v) {
+                Schedule varied;
+                if (!Stopped() &&
+                    Varied(first, static_cast<Variant>(v), *run.copies[0].platform, varied)) {
+                    world::World other = w;
+                    other.copies[0].schedule = varied;
+                    Explore(other, n, depthLeft, nullptr);
+                }
             }
         }
         if (depthLeft == 0 || Stopped()) return ended;
         const std::vector<Point> points = std::move(recorder.points);
-        const std::vector<bool> keep = KeptPoints(points, options.steadyEvery);
+        const std::vector<bool> keep = KeptPointsOfEachCopy(points, options.steadyEvery);
         for (std::size_t p = 0; p < points.size(); ++p) {
             if (!keep[p]) continue;
-            const std::vector<Happening> placements = Placements(points[p]);
-            for (const Happening& h : placements) {
-                if (Stopped()) return ended;
-                const std::optional<Stretch> stretch = Place(s, points[p], h, depthLeft);
-                if (h.when.runs >= kWholeStretch && IsCallFault(h.kind)) {
-                    PlaceStretch(s, points[p], h, placements, stretch, depthLeft);
+            const Point& point = points[p];
+            if (options.happenings) {
+                const std::vector<Happening> placements = Placements(point);
+                for (const Happening& h : placements) {
+                    if (Stopped()) return ended;
+                    const Placed placed{point.copy, h};
+                    const std::optional<Stretch> stretch = Place(w, n, point, placed, depthLeft);
+                    if (h.when.runs >= kWholeStretch && IsCallFault(h.kind)) {
+                        PlaceStretch(w, n, point, h, placements, stretch, depthLeft);
+                    }
+                }
+            }
+            for (const NewerRoad& road : options.starts) {
+                for (const bool second : {false, true}) {
+                    if (Stopped()) return ended;
+                    Placed placed{point.copy, {}, &road, second};
+                    Place(w, n, point, placed, depthLeft);
                 }
             }
         }
@@ -510,38 +689,40 @@ class Enumerator {
     }
 
   private:
-    // One more happening at that point, unless pruning or the shard leaves it out. Returns the
+    // One more placement at that point, unless pruning or the shard leaves it out. Returns the
     // stretch of its run, where it ran or pruning kept one that goes on alike.
-    std::optional<Stretch> Place(const Schedule& s, const Point& point, const Happening& h,
-                                 int depthLeft) {
-        const std::size_t n = s.happenings.size();
-        if (n == firstPlaced && placed++ % static_cast<std::uint64_t>(options.shards) !=
-                                    static_cast<std::uint64_t>(options.shard)) {
-            return std::nullopt;
+    std::optional<Stretch> Place(const world::World& w, std::size_t n, const Point& point,
+                                 const Placed& placed, int depthLeft) {
+        if (n == firstPlaced) {
+            const std::uint64_t number = tally.firstPlacements++;
+            if (number % static_cast<std::uint64_t>(options.shards) !=
+                    static_cast<std::uint64_t>(options.shard) ||
+                number < options.firstFrom || number >= options.firstTo) {
+                return std::nullopt;
+            }
         }
         Digest key;
         key.Add(point.state);
-        key.Add(std::string_view(Recorder::EncodeHappening(h)));
+        key.Add(std::string_view(placed.Key()));
         const auto kept = seen.find(key.value);
-        if (kept != seen.end() && std::getenv("TIPBALL_ENUMERATE_DEBUG") && n == 0) {
-            std::cerr << "pruned " << Encode(s) << " + " << Recorder::EncodeHappening(h) << " for "
-                      << kept->second.schedule << "\n";
+        if (kept != seen.end() && std::getenv("TIPBALL_ENUMERATE_DEBUG") && n == firstPlaced) {
+            std::cerr << "pruned " << world::Encode(w) << " + " << placed.Key() << " for "
+                      << kept->second.world << "\n";
         }
         if (kept != seen.end() && options.prune) {
             if (tally.pruned.size() <= n + 1) tally.pruned.resize(n + 2, 0);
             ++tally.pruned[n + 1];
             return kept->second.stretch;
         }
-        Schedule next = s;
-        next.happenings.push_back(h);
-        const Ended ended = Explore(next, depthLeft - 1);
+        const world::World next = placed.Into(w, point.trigger);
+        const Ended ended = Explore(next, n + 1, depthLeft - 1, &placed);
         if (kept == seen.end()) {
-            seen.emplace(key.value, Kept{ended.outcome, ended.stretch, Encode(next)});
+            seen.emplace(key.value, Kept{ended.outcome, ended.stretch, world::Encode(next)});
         } else if (options.audit) {
             ++tally.audited;
             if (kept->second.outcome != ended.outcome) {
-                tally.auditMismatches.push_back(Encode(next) + " ended unlike " +
-                                                kept->second.schedule);
+                tally.auditMismatches.push_back(world::Encode(next) + " ended unlike " +
+                                                kept->second.world);
             }
         }
         return ended.stretch;
@@ -550,9 +731,9 @@ class Enumerator {
     // The counts of a run of faults between the few the placements name and the whole stretch,
     // found in the run of the whole stretch (see StretchOf); a stretch longer than the whole
     // one is followed until a run of faults covers it.
-    void PlaceStretch(const Schedule& s, const Point& point, const Happening& whole,
-                      const std::vector<Happening>& placements, std::optional<Stretch> stretch,
-                      int depthLeft) {
+    void PlaceStretch(const world::World& w, std::size_t n, const Point& point,
+                      const Happening& whole, const std::vector<Happening>& placements,
+                      std::optional<Stretch> stretch, int depthLeft) {
         std::set<int> named;
         for (const Happening& h : placements) {
             if (h.kind == whole.kind && h.ms == whole.ms) named.insert(h.when.runs);
@@ -561,23 +742,21 @@ class Enumerator {
         for (;;) {
             if (!stretch) {
                 // Another shard runs it: its run is all this one needs of it.
-                Schedule probe = s;
-                probe.happenings.push_back(longer);
-                FakePlatform platform(probe.codePage);
-                RunSchedule(probe, platform);
-                stretch = StretchOf(longer, platform, options.steadyEvery);
+                const Placed probe{point.copy, longer};
+                const world::WorldRun run = world::RunWorld(probe.Into(w, point.trigger));
+                stretch = StretchOf(longer, *run.copies[point.copy].platform, options.steadyEvery);
             }
             for (const int r : stretch->ends) {
                 if (Stopped()) return;
                 if (r > longer.when.runs || !named.insert(r).second) continue;
                 Happening h = whole;
                 h.when.runs = r;
-                Place(s, point, h, depthLeft);
+                Place(w, n, point, Placed{point.copy, h}, depthLeft);
             }
             if (stretch->calls <= longer.when.runs || Stopped()) return;
             longer.when.runs = stretch->calls;
             named.insert(longer.when.runs);
-            stretch = Place(s, point, longer, depthLeft);
+            stretch = Place(w, n, point, Placed{point.copy, longer}, depthLeft);
         }
     }
 
@@ -586,16 +765,16 @@ class Enumerator {
     struct Kept {
         std::uint64_t outcome;
         Stretch stretch;
-        std::string schedule;
+        std::string world;
     };
     const EnumerationOptions& options;
     EnumerationTally& tally;
     std::unordered_map<std::uint64_t, Kept> seen;
-    std::uint64_t placed = 0;
 
   public:
-    // The shards split the placements of the first happening the enumeration adds to the world:
-    // a world may come with happenings of its own (the help's road, its balloon clicked).
+    // The shards split the placements of the first one the enumeration adds to the world: a
+    // world may come with happenings and copies of its own (the help's road, its balloon
+    // clicked).
     std::size_t firstPlaced = 0;
 };
 
@@ -610,23 +789,37 @@ void EnumerationTally::Merge(const EnumerationTally& other) {
     auditMismatches.insert(auditMismatches.end(), other.auditMismatches.begin(),
                            other.auditMismatches.end());
     audited += other.audited;
+    firstPlacements += other.firstPlacements;
 }
 
-EnumerationTally Enumerate(const Schedule& world, const EnumerationOptions& options) {
+world::World OneCopy(const Schedule& schedule) {
+    return world::World{schedule.codePage, schedule.clockStart, {{schedule, {}}}, {}};
+}
+
+EnumerationTally Enumerate(const world::World& w, const EnumerationOptions& options) {
     EnumerationTally tally;
     EnumerationOptions o = options;
     if (o.audit) o.prune = false;
     Enumerator enumerator(o, tally);
-    enumerator.firstPlaced = world.happenings.size();
-    enumerator.Explore(world, o.depth);
+    enumerator.firstPlaced = PlacedIn(w);
+    enumerator.Explore(w, enumerator.firstPlaced, o.depth, nullptr);
     return tally;
 }
 
-std::vector<Point> PointsOf(const Schedule& schedule) {
-    FakePlatform platform(schedule.codePage);
-    Recorder recorder(schedule, platform);
-    RunSchedule(schedule, platform, [&recorder](const Trigger& t) { recorder(t); });
+EnumerationTally Enumerate(const Schedule& schedule, const EnumerationOptions& options) {
+    return Enumerate(OneCopy(schedule), options);
+}
+
+std::vector<Point> PointsOf(const world::World& w) {
+    WorldRecorder recorder(w);
+    world::RunWorld(w, [&recorder](std::size_t copy, const Trigger& t, const world::WorldRun& run) {
+        recorder(copy, t, run);
+    });
     return std::move(recorder.points);
+}
+
+std::vector<Point> PointsOf(const Schedule& schedule) {
+    return PointsOf(OneCopy(schedule));
 }
 
 std::string Encode(const Schedule& s) {
@@ -700,11 +893,9 @@ bool Decode(const std::string& text, Schedule& s) {
 
 std::string Report(const Failure& failure) {
     std::ostringstream out;
-    out << "property " << Name(failure.violation.property) << ": " << failure.violation.message
-        << "\n"
-        << failure.schedule
-        << "\nThis schedule alone: build/native/tests/unit/schedule_enumerate --schedule '"
-        << Encode(failure.schedule) << "'";
+    out << "promise " << world::Name(failure.broken) << ": " << failure.broken.message << "\n"
+        << failure.world << "\nThis world alone: build/native/tests/unit/schedule_enumerate "
+        << "--world '" << world::Encode(failure.world) << "'";
     return out.str();
 }
 

@@ -1,15 +1,18 @@
 // schedule_enumerate --schedule SCHEDULE
-//   Runs that one schedule, as an enumeration's failure prints it, on the fake, and prints it
-//   with every promise it broke.
+// schedule_enumerate --world WORLD
+//   Runs that one schedule (a world of one copy) or world, as an enumeration's failure prints
+//   it, on the fake, and prints it with every promise it broke.
 // schedule_enumerate --depth DEPTH [--codepage CODEPAGE] [--shard I/N] [--every N]
-//                    [--roads balloon|help] [--verbose]
-//   Every schedule of up to DEPTH happenings at every point of every road, in CODEPAGE (936,
-//   1252 and 65001 without it), this process taking the first happening's placements whose
-//   number modulo N is I; --every samples the plain passes of a long hold as the unit run does
-//   (0: every pass); --roads keeps to the balloon roads, or to the help's road with its usage
-//   balloon clicked (one happening more than the depth); --verbose prints each world's counts.
-//   Prints each failure and, last, "enumerated: " and the counts (scripts/enumerate.sh reads
-//   that line).
+//                    [--roads balloon|help|copies] [--starts] [--verbose]
+//   Every world of up to DEPTH placements at every point of every road, in CODEPAGE (936, 1252
+//   and 65001 without it), this process taking the first placement's ones whose number modulo
+//   N is I; --every samples the plain passes of a long hold as the unit run does (0: every
+//   pass); --roads keeps to the balloon roads, or to the help's road with its usage balloon
+//   clicked (one happening more than the depth), or to the copies' slice (an older copy on each
+//   of its roads, a newer copy's start the only placement); --starts adds a newer copy of each
+//   of the copies' newer roads starting at every point to the placements; --verbose prints each
+//   world's counts. Prints each failure and, last, "enumerated: " and the counts
+//   (scripts/enumerate.sh reads that line).
 // Exits 0 when every promise held, 1 when one broke, 2 on wrong arguments.
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +24,10 @@
 #include "search/Enumerate.h"
 #include "search/EnumerationSlices.h"
 #include "search/Runner.h"
+#include "world/CopiesEnumeration.h"
+#include "world/HandOver.h"
+#include "world/World.h"
+#include "world/WorldCode.h"
 
 namespace {
 
@@ -46,26 +53,31 @@ bool ParseNumber(const std::string& text, int& value) {
 
 int Usage() {
     std::cerr << "usage: schedule_enumerate --schedule SCHEDULE\n"
+                 "       schedule_enumerate --world WORLD\n"
                  "       schedule_enumerate --depth DEPTH [--codepage 936|1252|65001] "
-                 "[--shard I/N] [--every N] [--roads balloon|help] [--verbose]\n";
+                 "[--shard I/N] [--every N] [--roads balloon|help|copies] [--starts] "
+                 "[--verbose]\n";
     return kUsage;
 }
 
 int RunOne(const std::string& text) {
+    tipball::world::World w;
     Schedule s;
-    if (!tipball::search::Decode(text, s)) {
-        std::cerr << "schedule_enumerate: not a schedule: " << text << "\n";
+    if (tipball::search::Decode(text, s)) {
+        w = tipball::search::OneCopy(s);
+    } else if (!tipball::world::Decode(text, w)) {
+        std::cerr << "schedule_enumerate: not a schedule or world: " << text << "\n";
         return kUsage;
     }
-    std::cout << s << "\n";
-    tipball::testing::FakePlatform platform(s.codePage);
-    const tipball::search::Run run = tipball::search::RunSchedule(s, platform);
-    const std::vector<tipball::search::Violation> broken =
-        tipball::search::CheckRun(s, platform, run);
-    for (const tipball::search::Violation& v : broken) {
-        std::cout << tipball::search::Report({s, v}) << "\n";
+    std::cout << w << "\n";
+    const tipball::world::WorldRun run = tipball::world::RunWorld(w);
+    const std::vector<tipball::world::Broken> broken = tipball::world::CheckWorld(w, run);
+    for (const tipball::world::Broken& b : broken) {
+        std::cout << tipball::search::Report({w, b}) << "\n";
     }
-    std::cout << "exit code " << run.exitCode << "; ";
+    std::cout << "exit codes";
+    for (const tipball::world::CopyOutcome& c : run.copies) std::cout << " " << c.run.exitCode;
+    std::cout << "; ";
     if (broken.empty()) {
         std::cout << "every promise held\n";
     } else {
@@ -85,16 +97,29 @@ int RunToDepth(const ToDepth& job) {
     const auto start = Clock::now();
     EnumerationTally all;
     for (const unsigned codePage : job.codePages) {
-        const std::vector<Schedule> worlds =
-            job.roads == "balloon" ? tipball::search::BalloonWorlds(codePage)
-            : job.roads == "help"  ? tipball::search::HelpWorlds(codePage)
-                                   : tipball::search::Worlds(codePage);
-        for (const Schedule& world : worlds) {
+        std::vector<tipball::world::World> worlds;
+        EnumerationOptions options = job.options;
+        if (job.roads == "copies") {
+            const EnumerationOptions copies = tipball::world::CopiesOptions();
+            options.happenings = copies.happenings;
+            options.variants = copies.variants;
+            options.starts = copies.starts;
+            for (const auto& older : tipball::world::OlderRoads()) {
+                worlds.push_back(tipball::world::OlderWorld(codePage, older.road));
+            }
+        } else {
+            const std::vector<Schedule> schedules =
+                job.roads == "balloon" ? tipball::search::BalloonWorlds(codePage)
+                : job.roads == "help"  ? tipball::search::HelpWorlds(codePage)
+                                       : tipball::search::Worlds(codePage);
+            for (const Schedule& s : schedules) worlds.push_back(tipball::search::OneCopy(s));
+        }
+        for (const tipball::world::World& world : worlds) {
             const auto t0 = Clock::now();
-            const EnumerationTally tally = tipball::search::Enumerate(world, job.options);
+            const EnumerationTally tally = tipball::search::Enumerate(world, options);
             if (job.verbose) {
-                std::cout << tipball::search::Encode(world) << ": "
-                          << tipball::search::Counts(tally) << " in " << Seconds(t0) << " s\n";
+                std::cout << tipball::world::Encode(world) << ": " << tipball::search::Counts(tally)
+                          << " in " << Seconds(t0) << " s\n";
             }
             for (const tipball::search::Failure& f : tally.failures) {
                 std::cout << "failure: " << tipball::search::Report(f) << "\n";
@@ -111,13 +136,19 @@ int RunToDepth(const ToDepth& job) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "--schedule") return RunOne(args[1]);
+    if (args.size() == 2 && (args[0] == "--schedule" || args[0] == "--world")) {
+        return RunOne(args[1]);
+    }
     ToDepth job;
     bool depthGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
         if (flag == "--verbose") {
             job.verbose = true;
+            continue;
+        }
+        if (flag == "--starts") {
+            job.options.starts = tipball::world::CopiesOptions().starts;
             continue;
         }
         if (i + 1 == args.size()) return Usage();
@@ -140,7 +171,8 @@ int main(int argc, char** argv) {
             }
             job.options.shard = shard;
             job.options.shards = shards;
-        } else if (flag == "--roads" && (value == "balloon" || value == "help")) {
+        } else if (flag == "--roads" &&
+                   (value == "balloon" || value == "help" || value == "copies")) {
             job.roads = value;
         } else {
             return Usage();

@@ -73,7 +73,9 @@ TEST(EnumerationBounds, ARunOfRefusalsEndsAtEachEdgeOfItsStretch) {
     // Every run is looked at: a broken promise on the way stops none.
     options.stopAtFailure = false;
     options.steadyEvery = 50;  // as the unit run samples long holds
-    options.ran = [&](const Schedule& s, const FakePlatform& platform) {
+    options.ran = [&](const world::World& w, const world::WorldRun& run) {
+        const Schedule& s = w.copies[0].schedule;
+        const FakePlatform& platform = *run.copies[0].platform;
         if (s.happenings.size() != 2) return;
         for (const auto& row : rows) {
             if (s.happenings[1].kind == row.fault) {
@@ -137,7 +139,8 @@ TEST(EnumerationBounds, TimedHappeningsComeJustBeforeAndAfterTheFirstAndLastRetr
     // Every run is looked at: a broken promise on the way stops none.
     options.stopAtFailure = false;
     options.steadyEvery = 50;  // as the unit run samples long holds
-    options.ran = [&](const Schedule& s, const FakePlatform&) {
+    options.ran = [&](const world::World& w, const world::WorldRun&) {
+        const Schedule& s = w.copies[0].schedule;
         if (s.happenings.size() == 1 && s.happenings[0].when.kind == Trigger::Kind::At) {
             placedAt.insert(s.happenings[0].when.at);
         }

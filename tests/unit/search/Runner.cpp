@@ -72,8 +72,14 @@ class StagedRun::Conductor {
             Reached(Trigger{Trigger::Kind::DuringClipboard});
             FireAll(Trigger::Kind::DuringClipboard);
         };
-        platform.whileImageLoads = [this] { FireAll(Trigger::Kind::DuringIconLoad); };
-        platform.whenBoxOpens = [this] { FireAll(Trigger::Kind::DuringBox); };
+        platform.whileImageLoads = [this] {
+            Reached(Trigger{Trigger::Kind::DuringIconLoad});
+            FireAll(Trigger::Kind::DuringIconLoad);
+        };
+        platform.whenBoxOpens = [this] {
+            Reached(Trigger{Trigger::Kind::DuringBox});
+            FireAll(Trigger::Kind::DuringBox);
+        };
         // A timed happening reaches the first dispatch at or after its time: one point for each
         // dispatch at a later time than the one before.
         if (atPoint) {

@@ -51,18 +51,36 @@ std::vector<Schedule> PlainBalloonWorlds(unsigned codePage) {
 // ran, and the runner runs them side by side.
 using WorldList = std::vector<Schedule> (*)(unsigned codePage);
 
+// A world may be split further into blocks of neighbouring first happenings (`part` of
+// `parts`), each a test: a block keeps most of what pruning finds alike.
 struct WorldOf {
     WorldList list;
     unsigned codePage;
     std::size_t index;
+    int part = 0;
+    int parts = 1;
     Schedule World() const { return list(codePage).at(index); }
+    // This block's first happenings, out of the world's.
+    void Block(EnumerationOptions& options) const {
+        if (parts == 1) return;
+        EnumerationOptions count;
+        const std::uint64_t all = Enumerate(World(), count).firstPlacements;
+        const auto each =
+            (all + static_cast<std::uint64_t>(parts) - 1) / static_cast<std::uint64_t>(parts);
+        options.firstFrom = each * static_cast<std::uint64_t>(part);
+        if (part + 1 < parts) options.firstTo = options.firstFrom + each;
+    }
 };
 
-std::vector<WorldOf> EachWorld(WorldList list, std::initializer_list<unsigned> codePages) {
+std::vector<WorldOf> EachWorld(WorldList list, std::initializer_list<unsigned> codePages,
+                               int parts = 1) {
     std::vector<WorldOf> out;
     for (const unsigned codePage : codePages) {
         const std::size_t n = list(codePage).size();
-        for (std::size_t i = 0; i < n; ++i) out.push_back({list, codePage, i});
+        for (std::size_t i = 0; i < n; ++i) {
+            for (int part = 0; part < parts; ++part)
+                out.push_back({list, codePage, i, part, parts});
+        }
     }
     return out;
 }
@@ -70,11 +88,13 @@ std::vector<WorldOf> EachWorld(WorldList list, std::initializer_list<unsigned> c
 // What the runner shows for a world: stable from run to run, unlike the list's address.
 void PrintTo(const WorldOf& w, std::ostream* out) {
     *out << "code page " << w.codePage << ", world " << w.index;
+    if (w.parts > 1) *out << ", part " << w.part << " of " << w.parts;
 }
 
 std::string WorldName(const ::testing::TestParamInfo<WorldOf>& info) {
     return "CodePage" + std::to_string(info.param.codePage) + "_World" +
-           std::to_string(info.param.index);
+           std::to_string(info.param.index) +
+           (info.param.parts > 1 ? "_Part" + std::to_string(info.param.part) : "");
 }
 
 // The long tests, longest first: a fresh build's ctest starts them in the order declared here
@@ -92,30 +112,31 @@ TEST_P(ScheduleEnumerationPruning, DropsNoFailure) {
     options.audit = true;
     options.stopAtFailure = false;
     options.steadyEvery = kSteadyEvery;
+    GetParam().Block(options);
     const Schedule world = GetParam().World();
     const auto start = Clock::now();
     const EnumerationTally tally = Enumerate(world, options);
     // Each promise broken: how many schedules broke it, and the first of them.
-    std::map<Property, std::pair<std::size_t, const Failure*>> broken;
+    std::map<std::string, std::pair<std::size_t, const Failure*>> broken;
     for (const Failure& f : tally.failures) {
-        auto& [count, first] = broken[f.violation.property];
+        auto& [count, first] = broken[world::Name(f.broken)];
         if (count++ == 0) first = &f;
     }
-    for (const auto& [property, seen] : broken) {
-        ADD_FAILURE() << seen.first << " schedules broke property " << Name(property)
-                      << "; the first:\n"
+    for (const auto& [promise, seen] : broken) {
+        ADD_FAILURE() << seen.first << " schedules broke promise " << promise << "; the first:\n"
                       << Report(*seen.second);
     }
     for (const std::string& m : tally.auditMismatches) ADD_FAILURE() << m;
-    std::cout << "pruning audit, " << world << ": " << Counts(tally) << " in " << Seconds(start)
-              << " s; " << tally.audited << " schedules pruning would drop, each ended as the one "
+    std::cout << "pruning audit, " << world << ", first happenings " << options.firstFrom
+              << " on: " << Counts(tally) << " in " << Seconds(start) << " s; " << tally.audited
+              << " schedules pruning would drop, each ended as the one "
               << "it keeps: " << (tally.auditMismatches.empty() ? "yes" : "no") << "\n";
     // Something to drop: a close before our windows, a tray code before the icon, ...
     EXPECT_GT(tally.audited, 100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainBalloonRoad, ScheduleEnumerationPruning,
-                         ::testing::ValuesIn(EachWorld(PlainBalloonWorlds, {1252u})), WorldName);
+                         ::testing::ValuesIn(EachWorld(PlainBalloonWorlds, {1252u}, 2)), WorldName);
 
 // The help's road, where a whole run is long: the user clicks the usage balloon once it is up,
 // and a second happening goes at every point of that run (the box, the clipboard, the
@@ -241,10 +262,12 @@ TEST(ScheduleEnumeration, SchedulesItFound) {
         SCOPED_TRACE(row.what);
         Schedule s;
         ASSERT_TRUE(Decode(row.schedule, s));
-        testing::FakePlatform platform(s.codePage);
-        const search::Run run = RunSchedule(s, platform);
-        EXPECT_EQ(run.exitCode, row.exitCode);
-        for (const Violation& v : CheckRun(s, platform, run)) ADD_FAILURE() << Report({s, v});
+        const world::World w = OneCopy(s);
+        const world::WorldRun run = world::RunWorld(w);
+        EXPECT_EQ(run.copies[0].run.exitCode, row.exitCode);
+        for (const world::Broken& b : world::CheckWorld(w, run)) {
+            ADD_FAILURE() << Report({w, b});
+        }
     }
 }
 

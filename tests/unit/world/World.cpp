@@ -22,7 +22,8 @@ constexpr int kAllDone = -2;
 // census's count and buffer) goes with the turn.
 class Turns final : public testing::DesktopTurns {
   public:
-    Turns(const World& world, WorldRun& out) : world(world), out(out), desktop(*out.desktop) {
+    Turns(const World& world, WorldRun& out, const WorldPointObserver& atPoint)
+        : world(world), out(out), desktop(*out.desktop), atPoint(atPoint) {
         states.resize(world.copies.size());
         for (std::size_t i = 0; i < states.size(); ++i) {
             const CopyStart& start = world.copies[i].start;
@@ -35,6 +36,15 @@ class Turns final : public testing::DesktopTurns {
         std::unique_lock<std::mutex> lock(mutex);
         const int first = Pick(kNobody);
         if (first == kNobody) return;
+        if (states.size() == 1) {
+            // A copy alone never hands its turn over: it runs on this thread, as a schedule
+            // does, and spares the enumeration a thread for each of its runs.
+            running = first;
+            states[first].phase = Phase::Running;
+            lock.unlock();
+            Body(first);
+            return;
+        }
         HandTo(first);
         changed.wait(lock, [this] { return running == kAllDone; });
         lock.unlock();
@@ -144,7 +154,7 @@ class Turns final : public testing::DesktopTurns {
         if (soonest.size() == 1) return soonest.front();
         const std::size_t choice =
             nextChoice < world.choices.size() ? world.choices[nextChoice] : 0;
-        ++nextChoice;
+        out.choicesTaken = ++nextChoice;
         return soonest[choice % soonest.size()];
     }
 
@@ -173,9 +183,15 @@ class Turns final : public testing::DesktopTurns {
         copy.startTime = desktop.now;
         copy.startSeq = desktop.happenedSoFar;
         try {
+            search::PointObserver observer;
+            if (atPoint) {
+                observer = [this, me](const search::Trigger& t) {
+                    atPoint(static_cast<std::size_t>(me), t, out);
+                };
+            }
             search::StagedRun staged(
                 out.schedules[me], *copy.platform,
-                [this, &copy](std::uint32_t other) { StartNow(*copy.platform, other); });
+                [this, &copy](std::uint32_t other) { StartNow(*copy.platform, other); }, observer);
             staged.Go();
             copy.run = staged.run;
         } catch (...) {
@@ -190,6 +206,7 @@ class Turns final : public testing::DesktopTurns {
     void Finish(int me) {
         states[me].phase = Phase::Done;
         CopyOutcome& copy = out.copies[me];
+        copy.ended = true;
         FakePlatform& p = *copy.platform;
         copy.endSeq = desktop.happenedSoFar++;
         auto& windows = desktop.windows;
@@ -214,6 +231,7 @@ class Turns final : public testing::DesktopTurns {
     const World& world;
     WorldRun& out;
     FakeDesktop& desktop;
+    const WorldPointObserver& atPoint;
     std::vector<State> states;
     std::size_t nextChoice = 0;
     std::mutex mutex;
@@ -227,7 +245,7 @@ std::string CopyName(std::size_t copy) {
     return std::string("copy ") + static_cast<char>('A' + copy);
 }
 
-WorldRun RunWorld(const World& world) {
+WorldRun RunWorld(const World& world, const WorldPointObserver& atPoint) {
     WorldRun out;
     out.desktop = std::make_unique<FakeDesktop>();
     FakeDesktop& desktop = *out.desktop;
@@ -264,7 +282,7 @@ WorldRun RunWorld(const World& world) {
         }
         out.shell.push_back(std::move(held));
     };
-    Turns turns(world, out);
+    Turns turns(world, out, atPoint);
     desktop.turns = &turns;
     turns.Run();
     // Once every copy has ended the shell still does what it owed, and a late add of a copy

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -44,6 +45,7 @@ struct CopyOutcome {
     bool started = false;
     bool forceEnded = false;
     bool crashed = false;  // something other than the program's own end left its thread
+    bool ended = false;    // its process is gone
     search::Run run;
     std::uint32_t startTime = 0;
     std::size_t startSeq = 0;  // the desktop's count of happenings when it started, and ended
@@ -54,6 +56,7 @@ struct CopyOutcome {
 struct WorldRun {
     std::unique_ptr<testing::FakeDesktop> desktop;
     std::vector<search::Schedule> schedules;  // each copy's, with the starts it ties in
+    std::size_t choicesTaken = 0;             // of the world's choices, so far
     std::vector<CopyOutcome> copies;
     // The shell's state over the run: which copies' icons it held at once, and when.
     struct IconsHeld {
@@ -64,8 +67,13 @@ struct WorldRun {
     std::vector<IconsHeld> shell;
 };
 
+// Called at each point of any copy's run, on that copy's turn, with the run so far: the
+// enumeration's points and fingerprints. It only reads: the run is the one it would be without.
+using WorldPointObserver =
+    std::function<void(std::size_t copy, const search::Trigger& point, const WorldRun& run)>;
+
 // Runs every copy to its end. Deterministic: one world gives one run.
-WorldRun RunWorld(const World& world);
+WorldRun RunWorld(const World& world, const WorldPointObserver& atPoint = nullptr);
 
 // "copy B", for the messages.
 std::string CopyName(std::size_t copy);

@@ -792,10 +792,6 @@ void EnumerationTally::Merge(const EnumerationTally& other) {
     firstPlacements += other.firstPlacements;
 }
 
-world::World OneCopy(const Schedule& schedule) {
-    return world::World{schedule.codePage, schedule.clockStart, {{schedule, {}}}, {}};
-}
-
 EnumerationTally Enumerate(const world::World& w, const EnumerationOptions& options) {
     EnumerationTally tally;
     EnumerationOptions o = options;
@@ -807,7 +803,7 @@ EnumerationTally Enumerate(const world::World& w, const EnumerationOptions& opti
 }
 
 EnumerationTally Enumerate(const Schedule& schedule, const EnumerationOptions& options) {
-    return Enumerate(OneCopy(schedule), options);
+    return Enumerate(world::WorldOf(schedule), options);
 }
 
 std::vector<Point> PointsOf(const world::World& w) {
@@ -819,7 +815,7 @@ std::vector<Point> PointsOf(const world::World& w) {
 }
 
 std::vector<Point> PointsOf(const Schedule& schedule) {
-    return PointsOf(OneCopy(schedule));
+    return PointsOf(world::WorldOf(schedule));
 }
 
 std::string Encode(const Schedule& s) {

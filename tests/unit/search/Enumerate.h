@@ -21,9 +21,6 @@ namespace tipball::search {
 // whose run reached the step that reads them.
 std::vector<Schedule> Worlds(unsigned codePage);
 
-// A schedule as the world of its one copy.
-world::World OneCopy(const Schedule& schedule);
-
 // One point of a copy's run: the trigger that reaches it, and what the placements there need
 // to know.
 struct Point {

@@ -64,7 +64,7 @@ int RunOne(const std::string& text) {
     tipball::world::World w;
     Schedule s;
     if (tipball::search::Decode(text, s)) {
-        w = tipball::search::OneCopy(s);
+        w = tipball::world::WorldOf(s);
     } else if (!tipball::world::Decode(text, w)) {
         std::cerr << "schedule_enumerate: not a schedule or world: " << text << "\n";
         return kUsage;
@@ -112,7 +112,7 @@ int RunToDepth(const ToDepth& job) {
                 job.roads == "balloon" ? tipball::search::BalloonWorlds(codePage)
                 : job.roads == "help"  ? tipball::search::HelpWorlds(codePage)
                                        : tipball::search::Worlds(codePage);
-            for (const Schedule& s : schedules) worlds.push_back(tipball::search::OneCopy(s));
+            for (const Schedule& s : schedules) worlds.push_back(tipball::world::WorldOf(s));
         }
         for (const tipball::world::World& world : worlds) {
             const auto t0 = Clock::now();

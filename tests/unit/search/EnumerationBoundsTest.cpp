@@ -11,6 +11,7 @@
 #include "platform/ShellNumbers.h"
 #include "search/Enumerate.h"
 #include "search/Runner.h"
+#include "world/World.h"
 
 namespace tipball::search {
 namespace {
@@ -93,8 +94,8 @@ TEST(EnumerationBounds, ARunOfRefusalsEndsAtEachEdgeOfItsStretch) {
         h.kind = row.fault;
         h.when = InCall(row.message, row.nth, false, 100000);
         refusesAll.happenings.push_back(h);
-        FakePlatform all(refusesAll.codePage);
-        RunSchedule(refusesAll, all);
+        const world::WorldRun ran = world::RunWorld(world::WorldOf(refusesAll));
+        const FakePlatform& all = *ran.copies.front().platform;
         const std::vector<ShellCall> stretch = CallsFrom(all, row.message, row.nth);
         // A first call, a retry and the call the row names at the end at least.
         ASSERT_GE(stretch.size(), 4u);
@@ -126,8 +127,9 @@ TEST(EnumerationBounds, TimedHappeningsComeJustBeforeAndAfterTheFirstAndLastRetr
     world.arguments = Arguments::Usage;
     world.displayTime = "300";
     world.trayMissing = true;
-    FakePlatform platform(world.codePage);
-    const search::Run run = RunSchedule(world, platform);
+    const world::WorldRun ran = world::RunWorld(world::WorldOf(world));
+    const FakePlatform& platform = *ran.copies.front().platform;
+    const search::Run& run = ran.copies.front().run;
     const std::vector<ShellCall> adds = CallsFrom(platform, kNimAdd, 1);
     ASSERT_GE(adds.size(), 4u);
     std::vector<std::uint32_t> dispatches;

@@ -10,6 +10,7 @@
 #include "platform/ShellNumbers.h"
 #include "search/ExportSteps.h"
 #include "search/Runner.h"
+#include "world/World.h"
 
 namespace tipball::search {
 namespace {
@@ -221,8 +222,10 @@ Outcome OutcomeOf(testing::FakePlatform& platform, const Run& run, const Schedul
 }
 
 FakeRun RunFake(const Schedule& schedule) {
-    testing::FakePlatform platform(schedule.codePage);
-    const Run run = RunSchedule(schedule, platform);
+    // A schedule is a world of one copy, run as every world is.
+    const world::WorldRun world = world::RunWorld(world::WorldOf(schedule));
+    testing::FakePlatform& platform = *world.copies.front().platform;
+    const Run& run = world.copies.front().run;
     return {OutcomeOf(platform, run, schedule), platform.timeline, run.startTime};
 }
 

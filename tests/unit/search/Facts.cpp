@@ -85,22 +85,6 @@ std::string Ms(std::uint32_t since, std::uint32_t time) {
     return std::to_string(time - since) + " ms";
 }
 
-Surroundings AloneOnDesktop(const testing::FakePlatform& platform) {
-    Surroundings around;
-    for (const Happened& h : platform.timeline) {
-        if (h.kind == K::WindowAppeared)
-            around.others.push_back({h.window, h.seq, kNone, "a bare window"});
-        if (h.kind != K::WindowGone) continue;
-        for (OtherCopy& o : around.others) {
-            if (o.window == h.window && o.gone == kNone) o.gone = h.seq;
-        }
-    }
-    // Alone on the desktop, every icon the shell holds is ours.
-    around.mostIconsHeld = platform.mostIconsHeld;
-    around.iconsLeft = platform.iconsUp.size();
-    return around;
-}
-
 std::string Names(const std::vector<const OtherCopy*>& copies) {
     if (copies.empty()) return "no other copy";
     std::string out;

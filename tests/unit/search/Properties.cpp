@@ -452,10 +452,6 @@ const char* Name(Property property) {
     return "";
 }
 
-std::vector<Violation> CheckRun(const Schedule& schedule, FakePlatform& platform, const Run& run) {
-    return CheckRun(schedule, platform, run, AloneOnDesktop(platform));
-}
-
 std::vector<Violation> CheckRun(const Schedule& schedule, FakePlatform& platform, const Run& run,
                                 const Surroundings& around) {
     const Facts facts(schedule, platform, run, around);

@@ -49,16 +49,10 @@ struct Surroundings {
     std::size_t iconsLeft = 0;      // of this copy's own, once every process has ended
 };
 
-// One copy alone on its desktop: the other copies are the bare windows its happenings made.
-Surroundings AloneOnDesktop(const testing::FakePlatform& platform);
-
 const char* Name(Property property);
 
 // Every promise the run broke, in the order of the properties.
 std::vector<Violation> CheckRun(const Schedule& schedule, testing::FakePlatform& platform,
                                 const Run& run, const Surroundings& around);
-// The same for a copy alone on its desktop.
-std::vector<Violation> CheckRun(const Schedule& schedule, testing::FakePlatform& platform,
-                                const Run& run);
 
 }  // namespace tipball::search

@@ -319,11 +319,4 @@ void StagedRun::Go() {
     platform.beforeDispatch = nullptr;
 }
 
-Run RunSchedule(const Schedule& schedule, FakePlatform& platform, const PointObserver& atPoint) {
-    platform.now = schedule.clockStart;
-    StagedRun staged(schedule, platform, nullptr, atPoint);
-    staged.Go();
-    return staged.run;
-}
-
 }  // namespace tipball::search

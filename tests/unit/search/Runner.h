@@ -24,13 +24,10 @@ struct Run {
 // reaches it there, before the happenings due at that point: the enumeration's list of points.
 using PointObserver = std::function<void(const Trigger& point)>;
 
-// Arranges the schedule on a fresh fake and runs the program on it to its end. What happened is
-// in the fake's timeline, each happening between its own marks.
-Run RunSchedule(const Schedule& schedule, testing::FakePlatform& platform,
-                const PointObserver& atPoint = nullptr);
-
-// The same in two steps, for one copy among several on a shared desktop: made when the copy's
-// process starts, run on its own turn. A CopyStarts happening calls startCopy with its number.
+// Arranges the schedule on the copy's fake and runs the program on it to its end, in two steps:
+// made when the copy's process starts, run on its own turn (world/World.h runs every world, a
+// schedule as a world of one copy). What happened is in the fake's timeline, each happening
+// between its own marks. A CopyStarts happening calls startCopy with its number.
 class StagedRun {
   public:
     StagedRun(const Schedule& schedule, testing::FakePlatform& platform,

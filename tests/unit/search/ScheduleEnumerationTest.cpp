@@ -262,7 +262,7 @@ TEST(ScheduleEnumeration, SchedulesItFound) {
         SCOPED_TRACE(row.what);
         Schedule s;
         ASSERT_TRUE(Decode(row.schedule, s));
-        const world::World w = OneCopy(s);
+        const world::World w = world::WorldOf(s);
         const world::WorldRun run = world::RunWorld(w);
         EXPECT_EQ(run.copies[0].run.exitCode, row.exitCode);
         for (const world::Broken& b : world::CheckWorld(w, run)) {

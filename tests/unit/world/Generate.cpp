@@ -465,13 +465,7 @@ const Draw& Copies() {
 
 Gen<World> Worlds(unsigned codePage, const Draw& draw) {
     if (draw.severalCopies) return SeveralCopies(codePage, draw);
-    return gen::map(OneCopysPlan(codePage, draw), [](Schedule s) {
-        World w;
-        w.codePage = s.codePage;
-        w.clockStart = s.clockStart;
-        w.copies.push_back({std::move(s), {}});
-        return w;
-    });
+    return gen::map(OneCopysPlan(codePage, draw), WorldOf);
 }
 
 }  // namespace tipball::world

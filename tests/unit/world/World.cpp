@@ -241,6 +241,14 @@ class Turns final : public testing::DesktopTurns {
 
 }  // namespace
 
+World WorldOf(const search::Schedule& schedule) {
+    World w;
+    w.codePage = schedule.codePage;
+    w.clockStart = schedule.clockStart;
+    w.copies.push_back({schedule, {}});
+    return w;
+}
+
 std::string CopyName(std::size_t copy) {
     return std::string("copy ") + static_cast<char>('A' + copy);
 }

@@ -75,6 +75,10 @@ using WorldPointObserver =
 // Runs every copy to its end. Deterministic: one world gives one run.
 WorldRun RunWorld(const World& world, const WorldPointObserver& atPoint = nullptr);
 
+// A schedule is a world of one copy: the schedule's code page and clock, the copy started at
+// once; the other copies it meets are bare windows with our caption, happenings of its own.
+World WorldOf(const search::Schedule& schedule);
+
 // "copy B", for the messages.
 std::string CopyName(std::size_t copy);
 std::ostream& operator<<(std::ostream& out, const World& world);

@@ -6,10 +6,10 @@
 #include <optional>
 #include <tuple>
 
+#include "search/Enumerate.h"
 #include "search/SearchRun.h"
 #include "world/Generate.h"
 #include "world/HandOver.h"
-#include "world/WorldCode.h"
 
 namespace tipball::world {
 namespace {
@@ -67,7 +67,8 @@ TEST_P(Search, EveryWorldKeepsEveryPromise) {
             const auto which = std::make_pair(b.promise, b.property);
             if (pinned && which != *pinned) continue;
             pinned = which;
-            RC_FAIL("promise " + Name(b) + ": " + b.message + "\nthe world: " + Encode(world));
+            // The text every failure prints, with the command that runs this world alone.
+            RC_FAIL(search::Report({world, b}));
         }
     };
     const std::string id = std::string("Search/EveryWorldKeepsEveryPromise/") + draw.name +

@@ -116,7 +116,7 @@ Facts::Facts(const Schedule& schedule, testing::FakePlatform& platform, const Ru
         if (IsClose(t[i]) && closed == kNone) closed = i;
     }
     for (const OtherCopy& o : around.others) {
-        if (o.appeared >= run.startSeq) newerCopies.insert(o.window);
+        if (o.started >= run.startSeq) newerCopies.insert(o.window);
     }
     // The texts as the shell gets them in this code page, look-alikes and question marks too:
     // how a record is known for the balloon it carries.

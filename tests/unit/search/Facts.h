@@ -92,7 +92,7 @@ class Facts {
     std::size_t closed;              // the first close that reached our windows
     std::size_t waitBegan;           // the start wait's first census
     bool waited = false;             // the start wait slept at least once before the first add
-    std::set<WindowId> newerCopies;  // appeared after this copy's own start
+    std::set<WindowId> newerCopies;  // started after this copy's own start
     Balloon request, demonstration, final;
     // Each in the order it reached the program, up to where it decided to end.
     std::vector<Decisive> decisive;

@@ -39,6 +39,9 @@ struct OtherCopy {
     std::size_t appeared = 0;
     std::size_t gone = testing::Happened::kNone;  // none: still there when this copy ended
     std::string name;                             // "copy B", "a bare window"
+    // When the program itself began: a copy is newer than this one by its start, not by its
+    // window, which a copy still loading its icon may make late. A bare window's: its appearing.
+    std::size_t started = 0;
 };
 
 // What a copy's own timeline cannot tell where several processes share the desktop: the other

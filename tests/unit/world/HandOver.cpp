@@ -72,13 +72,13 @@ class Reader {
         for (std::size_t j = 0; j < facts.size(); ++j) {
             if (j != copy && facts[j].started && facts[j].appSeq != kNone) {
                 around.others.push_back({run.copies[j].platform->appWindow, facts[j].appSeq,
-                                         facts[j].endSeq, CopyName(j)});
+                                         facts[j].endSeq, CopyName(j), run.copies[j].run.startSeq});
             }
             if (!facts[j].started) continue;
             for (const Happened& h : run.copies[j].platform->timeline) {
                 if (h.kind == K::WindowAppeared) {
-                    around.others.push_back(
-                        {h.window, h.seq, kNone, "a bare window of " + CopyName(j) + "'s run"});
+                    around.others.push_back({h.window, h.seq, kNone,
+                                             "a bare window of " + CopyName(j) + "'s run", h.seq});
                 }
                 if (h.kind != K::WindowGone) continue;
                 for (search::OtherCopy& o : around.others) {

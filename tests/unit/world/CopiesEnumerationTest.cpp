@@ -10,6 +10,7 @@
 #include "search/EnumerationSlices.h"
 #include "world/CopiesEnumeration.h"
 #include "world/World.h"
+#include "world/WorldCode.h"
 
 namespace tipball::world {
 namespace {
@@ -31,13 +32,19 @@ TEST_P(CopiesEnumeration, ASecondCopyStartedAtEveryPointOfTheFirstsRunKeepsThePr
     const Part p = GetParam();
     const search::NewerRoad older = OlderRoads().at(p.older);
     search::EnumerationOptions options = CopiesOptions();
-    std::size_t worlds = 0, notStarted = 0;
+    std::size_t worlds = 0, notStarted = 0, unread = 0;
     options.ran = [&](const World& w, const WorldRun& run) {
         if (w.copies.size() < 2) return;
         ++worlds;
         // The newer copy started, at that point.
         if (!run.copies[1].started && notStarted++ == 0) {
             ADD_FAILURE() << "the newer copy never started:\n" << w;
+        }
+        // The line a failure prints reads back as this world.
+        const std::string line = Encode(w);
+        World back;
+        if ((!Decode(line, back) || Encode(back) != line) && unread++ == 0) {
+            ADD_FAILURE() << "the world's line does not read back as it: " << line;
         }
     };
     const search::EnumerationTally tally =

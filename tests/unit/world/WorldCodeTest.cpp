@@ -6,7 +6,6 @@
 #include <tuple>
 
 #include "platform/ShellNumbers.h"
-#include "world/CopiesEnumeration.h"
 #include "world/Generate.h"
 #include "world/WorldCode.h"
 
@@ -56,25 +55,18 @@ void ExpectRoundTrip(const World& w) {
     }
 }
 
-// One test a code page: the copies enumeration's worlds are had only by running it.
-class WorldCodeIn : public ::testing::TestWithParam<unsigned> {};
-
-TEST_P(WorldCodeIn, DrawnAndEnumeratedWorldsReadBackAsThemselves) {
-    const unsigned cp = GetParam();
-    rc::Random random(cp);
-    for (int i = 0; i < 200; ++i) {
-        // A schedule is a world of one copy.
-        for (const Draw& draw : {Copies(), OneCopy()}) {
-            ExpectRoundTrip(Worlds(cp, draw)(random.split()).value());
+// The copies enumeration's worlds read back as themselves in its own test, which runs them.
+TEST(WorldCode, DrawnWorldsAndSchedulesReadBackAsThemselves) {
+    for (const unsigned cp : {936u, 1252u, 65001u}) {
+        rc::Random random(cp);
+        for (int i = 0; i < 200; ++i) {
+            // A schedule is a world of one copy.
+            for (const Draw& draw : {Copies(), OneCopy()}) {
+                ExpectRoundTrip(Worlds(cp, draw)(random.split()).value());
+            }
         }
     }
-    for (const EnumeratedWorld& e : EnumeratedWorlds(cp)) ExpectRoundTrip(e.world);
 }
-
-INSTANTIATE_TEST_SUITE_P(CodePages, WorldCodeIn, ::testing::Values(936u, 1252u, 65001u),
-                         [](const ::testing::TestParamInfo<unsigned>& info) {
-                             return "CodePage" + std::to_string(info.param);
-                         });
 
 // Every part by its name; a start tied to a point of an older copy's run, choices and a held
 // start as a world can carry them.

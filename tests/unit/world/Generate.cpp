@@ -107,12 +107,7 @@ Gen<Trigger> DuringCall(std::uint32_t message, int first, int last) {
 }
 
 Gen<Happening> Plain(Happening::Kind kind, Gen<Trigger> when) {
-    return gen::map(std::move(when), [kind](Trigger t) {
-        Happening h;
-        h.kind = kind;
-        h.when = t;
-        return h;
-    });
+    return gen::map(std::move(when), [kind](Trigger t) { return Make(kind, t); });
 }
 
 Gen<std::uint32_t> TrayCode() {
@@ -131,38 +126,18 @@ Gen<std::uint32_t> TrayCode() {
 }
 
 Gen<Happening> WithCode(Happening::Kind kind, Gen<Trigger> when) {
-    return gen::apply(
-        [kind](Trigger t, std::uint32_t code) {
-            Happening h;
-            h.kind = kind;
-            h.when = t;
-            h.code = code;
-            return h;
-        },
-        std::move(when), TrayCode());
+    return gen::apply([kind](Trigger t, std::uint32_t code) { return Make(kind, t, code); },
+                      std::move(when), TrayCode());
 }
 
 // The user clicks the balloon: the road to the help and the demonstration.
 Gen<Happening> Click() {
-    return gen::map(At(), [](Trigger t) {
-        Happening h;
-        h.kind = Happening::Kind::TrayCode;
-        h.when = t;
-        h.code = 0x405;
-        return h;
-    });
+    return gen::map(At(), [](Trigger t) { return Make(Happening::Kind::TrayCode, t, 0x405); });
 }
 
 Gen<Happening> Fault(Happening::Kind kind, std::uint32_t message) {
-    return gen::apply(
-        [kind](Trigger t, std::uint32_t ms) {
-            Happening h;
-            h.kind = kind;
-            h.when = t;
-            h.ms = ms;
-            return h;
-        },
-        OfCall(message), Uniform<std::uint32_t>(1, 700));
+    return gen::apply([kind](Trigger t, std::uint32_t ms) { return Make(kind, t, 0, ms); },
+                      OfCall(message), Uniform<std::uint32_t>(1, 700));
 }
 
 Gen<Happening> SlowCall() {

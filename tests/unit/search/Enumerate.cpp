@@ -13,6 +13,7 @@
 #include "fake/FakePlatform.h"
 #include "platform/ShellNumbers.h"
 #include "search/EnumerateDigest.h"
+#include "search/LineCode.h"
 #include "search/Runner.h"
 #include "search/Vocabulary.h"
 #include "world/HandOver.h"
@@ -74,8 +75,7 @@ class Recorder {
         const Trigger& t = h.when;
         std::ostringstream out;
         out << Name(h.kind) << '.' << h.code << '.' << h.ms << '.' << h.toHost << '.' << h.boxFirst
-            << '.' << h.ends << '.' << Name(t.kind) << '.' << t.at << '.' << t.message << '.'
-            << t.nth << '.' << t.runs << '.' << t.afterEffect << '.' << t.position;
+            << '.' << h.ends << '.' << EncodeTrigger(t);
         return out.str();
     }
 
@@ -827,63 +827,39 @@ std::string Encode(const Schedule& s) {
     return out.str();
 }
 
-namespace {
-
-std::vector<std::string> Split(const std::string& text, char by) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, by)) parts.push_back(part);
-    return parts;
-}
-
-bool Number(const std::string& text, std::uint64_t& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    value = std::stoull(text);
-    return true;
-}
-
-}  // namespace
-
 bool Decode(const std::string& text, Schedule& s) {
-    const std::vector<std::string> parts = Split(text, ';');
-    if (parts.empty()) return false;
-    const std::vector<std::string> start = Split(parts[0], ',');
+    const std::vector<std::string> parts = SplitLine(text, ';');
+    const std::vector<std::string> start = SplitLine(parts[0], ',');
     std::uint64_t v[8] = {};
     if (start.size() != 8 || start[2].empty() || start[2][0] != 'd') return false;
     for (std::size_t i = 0; i < 8; ++i) {
-        if (i != 1 && i != 2 && i != 3 && !Number(start[i], v[i])) return false;
+        if (i != 1 && i != 2 && i != 3 && !LineNumber(start[i], v[i])) return false;
     }
-    s = Schedule{};
-    if (!FromName(start[1], s.arguments) || !FromName(start[3], s.clickStart)) return false;
-    s.codePage = static_cast<unsigned>(v[0]);
-    s.displayTime = start[2].substr(1);
-    s.clipboardHeld = v[4] != 0;
-    s.trayMissing = v[5] != 0;
-    s.boxOkAfter = static_cast<std::uint32_t>(v[6]);
-    s.clockStart = static_cast<std::uint32_t>(v[7]);
+    Schedule read;
+    if (!FromName(start[1], read.arguments) || !FromName(start[3], read.clickStart)) return false;
+    read.codePage = static_cast<unsigned>(v[0]);
+    read.displayTime = start[2].substr(1);
+    read.clipboardHeld = v[4] != 0;
+    read.trayMissing = v[5] != 0;
+    read.boxOkAfter = static_cast<std::uint32_t>(v[6]);
+    read.clockStart = static_cast<std::uint32_t>(v[7]);
     for (std::size_t p = 1; p < parts.size(); ++p) {
-        const std::vector<std::string> f = Split(parts[p], '.');
-        std::uint64_t n[13] = {};
+        const std::vector<std::string> f = SplitLine(parts[p], '.');
+        std::uint64_t n[6] = {};
         if (f.size() != 13) return false;
-        for (std::size_t i = 1; i < 13; ++i) {
-            if (i != 6 && !Number(f[i], n[i])) return false;
+        for (std::size_t i = 1; i < 6; ++i) {
+            if (!LineNumber(f[i], n[i])) return false;
         }
         Happening h;
-        if (!FromName(f[0], h.kind) || !FromName(f[6], h.when.kind)) return false;
+        if (!FromName(f[0], h.kind) || !DecodeTrigger(f, 6, h.when)) return false;
         h.code = static_cast<std::uint32_t>(n[1]);
         h.ms = static_cast<std::uint32_t>(n[2]);
         h.toHost = n[3] != 0;
         h.boxFirst = n[4] != 0;
         h.ends = n[5] != 0;
-        h.when.at = static_cast<std::uint32_t>(n[7]);
-        h.when.message = static_cast<std::uint32_t>(n[8]);
-        h.when.nth = static_cast<int>(n[9]);
-        h.when.runs = static_cast<int>(n[10]);
-        h.when.afterEffect = n[11] != 0;
-        h.when.position = static_cast<int>(n[12]);
-        s.happenings.push_back(h);
+        read.happenings.push_back(h);
     }
+    s = std::move(read);
     return true;
 }
 

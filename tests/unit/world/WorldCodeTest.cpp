@@ -117,6 +117,9 @@ TEST(WorldCode, RefusesWhatIsNoWorld) {
              good + "|t0.at.0.0.1.1.0/936,balloon,d3000,starts,0,0,0,1000",  // a field short
              good + "|t0.later.0.0.1.1.0.0/936,balloon,d3000,starts,0,0,0,1000",
              good + "|a99999999999/936,balloon,d3000,starts,0,0,0,1000",
+             // A schedule's happening: a number no field holds, an after-flag other than 0 or 1.
+             good + ";tray code.99999999999999999999999.0.1.1.1.at.0.0.1.1.0.0",
+             good + ";tray code.1029.0.1.1.1.at.0.0.1.1.2.0",
          }) {
         EXPECT_FALSE(Decode(bad, w)) << bad;
     }

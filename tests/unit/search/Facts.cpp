@@ -199,13 +199,6 @@ void Facts::FindDecisive() {
     }
 }
 
-const OtherCopy* Facts::Other(WindowId window) const {
-    for (const OtherCopy& o : around.others) {
-        if (o.window == window) return &o;
-    }
-    return nullptr;
-}
-
 bool Facts::Mine(std::size_t shellCall) const {
     return records[shellCall].hWnd == platform.hostWindow;
 }

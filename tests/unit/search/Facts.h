@@ -67,8 +67,6 @@ class Facts {
     std::size_t Count(testing::Happened::Kind kind) const;
     // Whether this window is the application window of a copy started after this one.
     bool Newer(WindowId window) const { return newerCopies.count(window) != 0; }
-    // Whether this window is another copy's (or a bare one with our caption).
-    const OtherCopy* Other(WindowId window) const;
     // Whether that shell call names an icon of ours: the host window's.
     bool Mine(std::size_t shellCall) const;
     // The other copies the census that begins at `at` counted, by name.
